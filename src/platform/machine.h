@@ -1,0 +1,125 @@
+// The services of the PC that the program relies on, in the PC's own terms: a cell is a
+// character byte and an attribute byte, a key is the 16-bit BIOS code (scan code high,
+// character low), a DOS call answers with a DOS error number. How a host provides them is
+// the business of the implementations in memory/ and posix/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dz {
+
+// A screen position: row in the high byte, column in the low byte of the packed word.
+struct ScreenPos {
+  std::uint8_t row = 0;
+  std::uint8_t col = 0;
+
+  static constexpr ScreenPos fromWord(std::uint16_t word) {
+    return {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF)};
+  }
+  constexpr std::uint16_t word() const { return static_cast<std::uint16_t>(row << 8 | col); }
+  friend constexpr bool operator==(ScreenPos, ScreenPos) = default;
+};
+
+struct Cell {
+  std::uint8_t ch = 0x20;
+  std::uint8_t attr = 0x07;
+  friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+
+// CRT controller ports as the BIOS data area reports them.
+inline constexpr std::uint16_t kColorCrtPort = 0x3D4;
+inline constexpr std::uint16_t kMonoCrtPort = 0x3B4;
+
+// Display page 0 of an 80 x 25 text screen. Writes to cells outside rows 0-24 or columns
+// 0-79 are dropped: row 25 is where screens park the cursor to hide it.
+class Video {
+ public:
+  virtual ~Video() = default;
+
+  // The word at 0040:0063: kColorCrtPort on a colour adapter, kMonoCrtPort otherwise.
+  [[nodiscard]] virtual std::uint16_t crtPort() const = 0;
+
+  virtual void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) = 0;
+  virtual void setCursor(ScreenPos pos) = 0;
+  [[nodiscard]] virtual ScreenPos cursor() const = 0;
+
+  // BIOS scroll-up with a line count of 0: blanks the rectangle, both corners included.
+  virtual void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) = 0;
+  // BIOS write character and attribute: `count` cells rightwards from `pos`, no wrapping.
+  virtual void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
+                          std::uint16_t count) = 0;
+  // Direct access to video memory, which the selector bar's inversion needs.
+  [[nodiscard]] virtual Cell cell(ScreenPos pos) const = 0;
+  virtual void setAttribute(ScreenPos pos, std::uint8_t attr) = 0;
+
+  virtual void bell() = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  // Discards every key that has arrived but not been read (type-ahead).
+  virtual void flush() = 0;
+  [[nodiscard]] virtual bool keyWaiting() = 0;
+  // Waits for the next key and returns its BIOS code.
+  [[nodiscard]] virtual std::uint16_t waitKey() = 0;
+};
+
+// DOS error numbers that the program names; any other nonzero value is "unexpected".
+namespace dos_error {
+inline constexpr std::uint16_t kNone = 0;
+inline constexpr std::uint16_t kNotFound = 2;
+inline constexpr std::uint16_t kAccessDenied = 13;
+inline constexpr std::uint16_t kTooManyOpen = 24;
+}  // namespace dos_error
+
+enum class OpenMode { Read, Write };
+
+struct [[nodiscard]] OpenResult {
+  int handle = -1;
+  std::uint16_t error = dos_error::kNone;
+};
+
+struct [[nodiscard]] TransferResult {
+  std::size_t count = 0;
+  std::uint16_t error = dos_error::kNone;
+};
+
+// Byte-exact DOS file services and the drive facts that canonical paths need. Paths are
+// canonical DOS texts ("D:\UTIL\TL.COM"); "." and ".." components may still be in them.
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Function 0x19, counted from 1 for A.
+  [[nodiscard]] virtual std::uint8_t currentDrive() = 0;
+  // Function 0x47: without drive and leading backslash, empty at the root; nothing for a
+  // drive that does not exist. Returned whole, even past DOS's 63 characters.
+  [[nodiscard]] virtual std::optional<std::string> currentDirectory(std::uint8_t drive) = 0;
+
+  // Opens an existing regular file; Write neither creates nor truncates.
+  virtual OpenResult open(std::string_view path, OpenMode mode) = 0;
+  // Absolute seek; its result is not examined by the program.
+  virtual void seek(int handle, std::uint32_t offset) = 0;
+  virtual TransferResult read(int handle, std::span<std::uint8_t> into) = 0;
+  virtual TransferResult write(int handle, std::span<const std::uint8_t> from) = 0;
+  // Nonzero when a written file could not be brought to stable storage.
+  [[nodiscard]] virtual std::uint16_t close(int handle) = 0;
+};
+
+struct Machine {
+  Video& video;
+  Keyboard& keyboard;
+  Dos& dos;
+};
+
+}  // namespace dz

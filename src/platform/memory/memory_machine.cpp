@@ -1,0 +1,234 @@
+#include "platform/memory/memory_machine.h"
+
+#include <algorithm>
+
+#include "platform/us_keyboard.h"
+
+namespace dz {
+
+// --- video ---
+
+void MemoryVideo::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+  shapeStart_ = startLine;
+  shapeEnd_ = endLine;
+  shapes_.emplace_back(startLine, endLine);
+}
+
+void MemoryVideo::blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) {
+  for (int row = topLeft.row; row <= bottomRight.row; ++row) {
+    for (int col = topLeft.col; col <= bottomRight.col; ++col) {
+      if (!onScreen(row, col)) continue;
+      cells_[static_cast<std::size_t>(row * kScreenCols + col)] = {0x20, attr};
+      ++cellWrites_;
+    }
+  }
+}
+
+void MemoryVideo::writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
+                             std::uint16_t count) {
+  for (int i = 0; i < count; ++i) {
+    int col = pos.col + i;
+    if (!onScreen(pos.row, col)) continue;
+    cells_[static_cast<std::size_t>(pos.row * kScreenCols + col)] = {ch, attr};
+    ++cellWrites_;
+  }
+}
+
+Cell MemoryVideo::cell(ScreenPos pos) const {
+  if (!onScreen(pos.row, pos.col)) return {0x20, 0x07};
+  return cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)];
+}
+
+void MemoryVideo::setAttribute(ScreenPos pos, std::uint8_t attr) {
+  if (!onScreen(pos.row, pos.col)) return;
+  cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)].attr = attr;
+}
+
+// --- keyboard ---
+
+void MemoryKeyboard::flush() {
+  discarded_ += static_cast<int>(buffer_.size());
+  buffer_.clear();
+}
+
+std::uint16_t MemoryKeyboard::waitKey() {
+  if (buffer_.empty()) {
+    if (script_.empty()) throw KeysExhausted{};
+    buffer_.push_back(script_.front().key);
+    script_.pop_front();
+    while (!script_.empty() && script_.front().ahead) {
+      buffer_.push_back(script_.front().key);
+      script_.pop_front();
+    }
+  }
+  std::uint16_t key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+void MemoryKeyboard::type(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      press(0x1C0D);
+    } else if (std::uint16_t code = asciiKeyCode(byte); code != 0) {
+      press(code);
+    } else {
+      press(byte);  // as if typed with Alt and the keypad
+    }
+  }
+}
+
+// --- DOS ---
+
+namespace {
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return out;
+}
+}  // namespace
+
+MemoryDos::MemoryDos() { setCurrentDirectory('D', ""); }
+
+std::optional<std::string> MemoryDos::normalize(std::string_view path) {
+  std::string text = upper(path);
+  if (text.size() < 2 || text[1] != ':' || text[0] < 'A' || text[0] > 'Z') return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t start = 2;
+  if (start < text.size() && text[start] == '\\') ++start;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\\', start);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string key = text.substr(0, 2);
+  for (const std::string& part : parts) key += "\\" + part;
+  return key;
+}
+
+void MemoryDos::setCurrentDirectory(char drive, std::string directory) {
+  char letter = static_cast<char>(drive & ~0x20);
+  currentDirs_[letter] = upper(directory);
+  addDirectory(std::string(1, letter) + ":\\" + directory);
+}
+
+void MemoryDos::setCurrentDrive(char drive) {
+  currentDrive_ = static_cast<std::uint8_t>((drive & ~0x20) - '@');
+}
+
+void MemoryDos::addDirectory(std::string_view path) {
+  auto key = normalize(path);
+  if (!key) return;
+  for (std::size_t pos = 2; pos != std::string::npos; pos = key->find('\\', pos + 1)) {
+    directories_[key->substr(0, pos)] = true;
+  }
+  directories_[*key] = true;
+}
+
+void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, bool readOnly) {
+  auto key = normalize(path);
+  if (!key) return;
+  addDirectory(key->substr(0, key->rfind('\\')));
+  files_[*key] = {std::move(bytes), readOnly};
+}
+
+void MemoryDos::removeFile(std::string_view path) {
+  if (auto key = normalize(path)) files_.erase(*key);
+}
+
+void MemoryDos::setReadOnly(std::string_view path, bool readOnly) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].readOnly = readOnly;
+}
+
+bool MemoryDos::exists(std::string_view path) const {
+  auto key = normalize(path);
+  return key && files_.count(*key);
+}
+
+std::vector<std::uint8_t> MemoryDos::contents(std::string_view path) const {
+  auto key = normalize(path);
+  if (!key) return {};
+  auto it = files_.find(*key);
+  return it == files_.end() ? std::vector<std::uint8_t>{} : it->second.bytes;
+}
+
+bool MemoryDos::isDirectory(const std::string& key) const { return directories_.count(key) > 0; }
+
+std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
+  auto it = currentDirs_.find(static_cast<char>('@' + drive));
+  if (it == currentDirs_.end()) return std::nullopt;
+  return it->second;
+}
+
+OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
+  ++opens_;
+  if (auto fault = openFaults_.find(opens_); fault != openFaults_.end()) {
+    return {-1, fault->second};
+  }
+  auto key = normalize(path);
+  if (!key || !driveExists((*key)[0])) return {-1, dos_error::kNotFound};
+  if (isDirectory(*key)) return {-1, dos_error::kAccessDenied};
+  auto file = files_.find(*key);
+  if (file == files_.end()) return {-1, dos_error::kNotFound};
+  if (mode == OpenMode::Write && file->second.readOnly) return {-1, dos_error::kAccessDenied};
+  if (openFiles() >= maxOpen_) return {-1, dos_error::kTooManyOpen};
+  int handle = nextHandle_++;
+  handles_[handle] = {*key, mode, 0};
+  return {handle, dos_error::kNone};
+}
+
+void MemoryDos::seek(int handle, std::uint32_t offset) {
+  if (auto it = handles_.find(handle); it != handles_.end()) it->second.position = offset;
+}
+
+TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
+  ++reads_;
+  auto it = handles_.find(handle);
+  if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, 6};
+  auto file = files_.find(it->second.path);
+  if (file == files_.end()) return {0, 6};
+  const std::vector<std::uint8_t>& bytes = file->second.bytes;
+  std::size_t position = it->second.position;
+  std::size_t count =
+      position >= bytes.size() ? 0 : std::min(into.size(), bytes.size() - position);
+  if (auto fault = readFaults_.find(reads_); fault != readFaults_.end()) {
+    count = std::min(count, fault->second);
+  }
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(position, bytes.size())),
+              count, into.begin());
+  it->second.position += static_cast<std::uint32_t>(count);
+  return {count, dos_error::kNone};
+}
+
+TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) {
+  ++writes_;
+  auto it = handles_.find(handle);
+  if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, 6};
+  auto file = files_.find(it->second.path);
+  if (file == files_.end()) return {0, 6};
+  std::vector<std::uint8_t>& bytes = file->second.bytes;
+  std::size_t count = from.size();
+  if (auto fault = writeFaults_.find(writes_); fault != writeFaults_.end()) {
+    count = std::min(count, fault->second);
+  }
+  std::size_t position = it->second.position;
+  if (count > 0 && bytes.size() < position + count) bytes.resize(position + count);
+  std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
+  it->second.position += static_cast<std::uint32_t>(count);
+  return {count, dos_error::kNone};
+}
+
+std::uint16_t MemoryDos::close(int handle) {
+  return handles_.erase(handle) ? dos_error::kNone : std::uint16_t{6};
+}
+
+}  // namespace dz

@@ -1,0 +1,163 @@
+// The in-memory machine: the whole program runs on it in the tests. Its screen is a cell
+// array, its keyboard a script of keys, its drives hold files in memory that can be made to
+// fail on command.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace dz {
+
+class MemoryVideo final : public Video {
+ public:
+  explicit MemoryVideo(std::uint16_t crtPort = kColorCrtPort) : port_(crtPort) {}
+
+  std::uint16_t crtPort() const override { return port_; }
+  void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
+  void setCursor(ScreenPos pos) override { cursor_ = pos; }
+  ScreenPos cursor() const override { return cursor_; }
+  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
+                  std::uint16_t count) override;
+  Cell cell(ScreenPos pos) const override;
+  void setAttribute(ScreenPos pos, std::uint8_t attr) override;
+  void bell() override { ++bells_; }
+
+  Cell at(int row, int col) const { return cell({u8(row), u8(col)}); }
+  int bells() const { return bells_; }
+  std::uint8_t shapeStart() const { return shapeStart_; }
+  std::uint8_t shapeEnd() const { return shapeEnd_; }
+  // Every shape set so far, in order: the line-input field switches it back and forth.
+  const std::vector<std::pair<std::uint8_t, std::uint8_t>>& shapes() const { return shapes_; }
+  // Cells written so far, counting each cell of a repeat or a blank: what a real screen
+  // would have to transfer.
+  long cellWrites() const { return cellWrites_; }
+
+ private:
+  static std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
+  static bool onScreen(int row, int col) {
+    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
+  }
+
+  std::uint16_t port_;
+  std::array<Cell, kScreenRows * kScreenCols> cells_{};
+  ScreenPos cursor_{};
+  std::uint8_t shapeStart_ = 6;
+  std::uint8_t shapeEnd_ = 7;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> shapes_;
+  int bells_ = 0;
+  long cellWrites_ = 0;
+};
+
+// Thrown when the program waits for a key and the script has none left: the run ends there,
+// visibly, instead of hanging.
+struct KeysExhausted {};
+
+// Keys arrive when the program waits for one. A key marked as typed ahead arrives together
+// with the key before it, so it is already waiting when the program next looks.
+class MemoryKeyboard final : public Keyboard {
+ public:
+  void flush() override;
+  bool keyWaiting() override { return !buffer_.empty(); }
+  std::uint16_t waitKey() override;
+
+  void press(std::uint16_t key) { script_.push_back({key, false}); }
+  void pressAhead(std::uint16_t key) { script_.push_back({key, true}); }
+  // Each byte of the text as the key of a US keyboard that types it.
+  void type(std::string_view text);
+  std::size_t keysLeft() const { return buffer_.size() + script_.size(); }
+  int keysDiscarded() const { return discarded_; }
+
+ private:
+  struct Scripted {
+    std::uint16_t key;
+    bool ahead;
+  };
+  std::deque<Scripted> script_;
+  std::deque<std::uint16_t> buffer_;
+  int discarded_ = 0;
+};
+
+class MemoryDos final : public Dos {
+ public:
+  MemoryDos();
+
+  // Drives exist once they have a current directory ("" is the root, "UTIL" is \UTIL).
+  void setCurrentDirectory(char drive, std::string directory);
+  void setCurrentDrive(char drive);
+  void addFile(std::string_view path, std::vector<std::uint8_t> bytes, bool readOnly = false);
+  void addDirectory(std::string_view path);
+  void removeFile(std::string_view path);
+  void setReadOnly(std::string_view path, bool readOnly);
+  [[nodiscard]] bool exists(std::string_view path) const;
+  // The file's bytes; empty for a file that is not there.
+  [[nodiscard]] std::vector<std::uint8_t> contents(std::string_view path) const;
+
+  // Faults, counted per kind of call from 1: the nth open fails with `error`; the nth read
+  // or write moves only `moved` bytes.
+  void failOpen(int nth, std::uint16_t error) { openFaults_[nth] = error; }
+  void shortRead(int nth, std::size_t moved = 0) { readFaults_[nth] = moved; }
+  void shortWrite(int nth, std::size_t moved = 0) { writeFaults_[nth] = moved; }
+  void setMaxOpenFiles(int n) { maxOpen_ = n; }
+
+  int openFiles() const { return static_cast<int>(handles_.size()); }
+  int opens() const { return opens_; }
+  int reads() const { return reads_; }
+  int writes() const { return writes_; }
+
+  std::uint8_t currentDrive() override { return currentDrive_; }
+  std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  OpenResult open(std::string_view path, OpenMode mode) override;
+  void seek(int handle, std::uint32_t offset) override;
+  TransferResult read(int handle, std::span<std::uint8_t> into) override;
+  TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t close(int handle) override;
+
+  // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
+  static std::optional<std::string> normalize(std::string_view path);
+
+ private:
+  struct File {
+    std::vector<std::uint8_t> bytes;
+    bool readOnly = false;
+  };
+  struct Handle {
+    std::string path;
+    OpenMode mode;
+    std::uint32_t position = 0;
+  };
+  bool isDirectory(const std::string& key) const;
+  bool driveExists(char letter) const { return directories_.count(std::string(1, letter) + ":"); }
+
+  std::uint8_t currentDrive_ = 3;
+  std::map<char, std::string> currentDirs_;
+  std::map<std::string, File> files_;
+  std::map<std::string, bool> directories_;
+  std::map<int, Handle> handles_;
+  std::map<int, std::uint16_t> openFaults_;
+  std::map<int, std::size_t> readFaults_;
+  std::map<int, std::size_t> writeFaults_;
+  int nextHandle_ = 5;
+  int maxOpen_ = 15;
+  int opens_ = 0;
+  int reads_ = 0;
+  int writes_ = 0;
+};
+
+// One whole machine, colour or monochrome.
+struct MemoryMachine {
+  explicit MemoryMachine(std::uint16_t crtPort = kColorCrtPort) : video(crtPort) {}
+  MemoryVideo video;
+  MemoryKeyboard keyboard;
+  MemoryDos dos;
+  Machine machine() { return {video, keyboard, dos}; }
+};
+
+}  // namespace dz

@@ -1,0 +1,127 @@
+#include "target/target_file.h"
+
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
+
+bool isSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+// DOS keeps at most an eight-character name, the dot and a three-character extension, so a
+// component is cut after its twelfth character.
+constexpr int kComponentLimit = 12;
+
+}  // namespace
+
+std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
+                                            std::string_view source) {
+  std::size_t stop = std::min(source.find('\0'), source.find('\r'));
+  std::string_view input = source.substr(0, stop);
+
+  std::size_t i = 0;
+  while (i < input.size() &&
+         ((static_cast<unsigned char>(input[i]) <= 0x20) || isSeparator(input[i]))) {
+    ++i;
+  }
+
+  std::uint8_t drive = dos.currentDrive();
+  if (i + 1 < input.size() && input[i + 1] == ':') {
+    drive = static_cast<std::uint8_t>(input[i] & 0x1F);
+    i += 2;
+  }
+
+  destination.clear();
+  destination += static_cast<char>(0x40 + drive);
+  destination += ':';
+  destination += '\\';
+  if (i < input.size() && input[i] == '\\') {
+    ++i;
+  } else {
+    std::optional<std::string> current = dos.currentDirectory(drive);
+    if (!current) return std::nullopt;
+    if (!current->empty()) {
+      destination += *current;
+      destination += '\\';
+    }
+  }
+
+  std::size_t fileNamePos = destination.size();
+  int count = 0;
+  for (; i < input.size(); ++i) {
+    char c = input[i];
+    if (c == '\\') {
+      destination += '\\';
+      fileNamePos = destination.size();
+      count = 0;
+    } else if (isSeparator(c) || c == ':') {
+      break;
+    } else if (++count <= kComponentLimit) {
+      destination += upperAscii(c);
+    }
+  }
+  return fileNamePos;
+}
+
+bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint) {
+  map = VersionMap{};
+  const KnownVersion* known = findVersion(fingerprint);
+  if (!known) return false;
+  map = known->map;
+  return true;
+}
+
+std::string_view statusMessage(std::int16_t status) {
+  switch (status) {
+    case dos_error::kNotFound:
+      return "TOLVANE program file not found";
+    case dos_error::kAccessDenied:
+      return "Write protected file or access denied";
+    case dos_error::kTooManyOpen:
+      return "Too many files open";
+    case kStatusUnknownVersion:
+      return "Unknown TOLVANE version";
+    case kStatusShortTransfer:
+      return "Unable to read/write to file";
+    default:
+      return "Unexpected error";
+  }
+}
+
+void TargetFile::identifyVersion(VersionMap& map, std::uint16_t fingerprint) {
+  if (!lookUpVersion(map, fingerprint)) exitStatus = kStatusUnknownVersion;
+}
+
+void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
+  OpenResult file = dos_.open(targetPath, OpenMode::Read);
+  if (file.error != dos_error::kNone) {
+    exitStatus = static_cast<std::int16_t>(file.error);
+    return;
+  }
+  dos_.seek(file.handle, offset);
+  TransferResult moved = dos_.read(file.handle, buffer);
+  if (moved.error != dos_error::kNone || moved.count != buffer.size()) {
+    exitStatus = kStatusShortTransfer;
+  }
+  (void)dos_.close(file.handle);
+}
+
+void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset) {
+  OpenResult file = dos_.open(targetPath, OpenMode::Write);
+  if (file.error != dos_error::kNone) {
+    exitStatus = static_cast<std::int16_t>(file.error);
+    return;
+  }
+  dos_.seek(file.handle, offset);
+  TransferResult moved = dos_.write(file.handle, buffer);
+  bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();
+  // A written file that cannot be flushed to stable storage may not hold the settings.
+  if (dos_.close(file.handle) != dos_error::kNone) complete = false;
+  if (!complete) exitStatus = kStatusShortTransfer;
+}
+
+}  // namespace dz

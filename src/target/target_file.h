@@ -1,0 +1,64 @@
+// The target program file TL.COM as a file: its canonical path, its version, and the block
+// reads and writes that open it, move one block in place and close it again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "target/version.h"
+
+namespace dz {
+
+// Status values besides the DOS error numbers of a failed open.
+inline constexpr std::int16_t kStatusUnknownVersion = 100;
+inline constexpr std::int16_t kStatusShortTransfer = 101;
+
+// Writes the canonical full path of `source` (a text that ends at NUL, carriage return or the
+// end of the view) into `destination` and returns the file-name position: just past the last
+// backslash written. Nothing when the current directory of the drive cannot be read; the
+// destination then holds the drive letter, the colon and the backslash.
+[[nodiscard]] std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
+                                                          std::string_view source);
+
+// Fills the map from the fingerprint; an unknown one leaves it empty and returns false.
+[[nodiscard]] bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint);
+
+// The message for a status value.
+[[nodiscard]] std::string_view statusMessage(std::int16_t status);
+
+// The shared state of one run that concerns the target file. Failures travel only through
+// exitStatus: every operation that can fail sets it, and callers test it right after.
+class TargetFile {
+ public:
+  explicit TargetFile(Dos& dos) : dos_(dos) {}
+
+  std::int16_t exitStatus = 0;
+  std::array<std::uint8_t, kBlockBufferSize> blockBuffer{};
+  std::string targetPath;
+  VersionMap targetMap;
+
+  // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,
+  // a failed open its error number.
+  void readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset);
+  // Writes buffer in place, never creating or truncating the file.
+  void writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset);
+  // The start of blockBuffer, sized for one block.
+  std::span<std::uint8_t> blockSpan(std::uint16_t count) {
+    return std::span(blockBuffer).first(count);
+  }
+  // Sets exitStatus to 100 for an unknown fingerprint.
+  void identifyVersion(VersionMap& map, std::uint16_t fingerprint);
+  std::string_view statusMessage() const { return dz::statusMessage(exitStatus); }
+
+  Dos& dos() { return dos_; }
+
+ private:
+  Dos& dos_;
+};
+
+}  // namespace dz
