@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   std::string path = std::string(argv[2]) + "/TL.COM";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(file->data()), static_cast<std::streamsize>(file->size()));
+  out.write(reinterpret_cast<const char*>(file->data()),
+            static_cast<std::streamsize>(file->size()));
   out.close();
   if (!out) {
     std::fprintf(stderr, "tlsample: cannot write %s\n", path.c_str());

@@ -31,13 +31,19 @@ inline constexpr std::uint16_t kF1 = 0x3B00;  // F2 to F10 follow: 0x3C00 ... 0x
 inline constexpr std::uint16_t kF10 = 0x4400;
 inline constexpr std::uint16_t kAltX = 0x2D00;
 
-constexpr std::uint8_t scanCode(std::uint16_t key) { return static_cast<std::uint8_t>(key >> 8); }
-constexpr std::uint8_t charCode(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
+constexpr std::uint8_t scanCode(std::uint16_t key) {
+  return static_cast<std::uint8_t>(key >> 8);
+}
+constexpr std::uint8_t charCode(std::uint16_t key) {
+  return static_cast<std::uint8_t>(key & 0xFF);
+}
 constexpr std::uint16_t make(std::uint8_t scan, std::uint8_t ch) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }
 // A character typed as Alt plus digits on the numeric keypad.
-constexpr std::uint16_t keypad(std::uint8_t ch) { return ch; }
+constexpr std::uint16_t keypad(std::uint8_t ch) {
+  return ch;
+}
 // Letter commands compare the character folded to upper case.
 constexpr std::uint8_t foldedChar(std::uint16_t key) {
   std::uint8_t c = charCode(key);

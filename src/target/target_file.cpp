@@ -8,9 +8,13 @@ namespace {
 
 constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
 
-bool isSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+bool isSeparator(char c) {
+  return kSeparators.find(c) != std::string_view::npos;
+}
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
 
 // DOS keeps at most an eight-character name, the dot and a three-character extension, so a
 // component is cut after its twelfth character.

@@ -91,7 +91,9 @@ std::string upper(std::string_view text) {
 }
 }  // namespace
 
-MemoryDos::MemoryDos() { setCurrentDirectory('D', ""); }
+MemoryDos::MemoryDos() {
+  setCurrentDirectory('D', "");
+}
 
 std::optional<std::string> MemoryDos::normalize(std::string_view path) {
   std::string text = upper(path);
@@ -161,7 +163,9 @@ std::vector<std::uint8_t> MemoryDos::contents(std::string_view path) const {
   return it == files_.end() ? std::vector<std::uint8_t>{} : it->second.bytes;
 }
 
-bool MemoryDos::isDirectory(const std::string& key) const { return directories_.count(key) > 0; }
+bool MemoryDos::isDirectory(const std::string& key) const {
+  return directories_.count(key) > 0;
+}
 
 std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   auto it = currentDirs_.find(static_cast<char>('@' + drive));
@@ -198,13 +202,12 @@ TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
   if (file == files_.end()) return {0, 6};
   const std::vector<std::uint8_t>& bytes = file->second.bytes;
   std::size_t position = it->second.position;
-  std::size_t count =
-      position >= bytes.size() ? 0 : std::min(into.size(), bytes.size() - position);
+  std::size_t count = position >= bytes.size() ? 0 : std::min(into.size(), bytes.size() - position);
   if (auto fault = readFaults_.find(reads_); fault != readFaults_.end()) {
     count = std::min(count, fault->second);
   }
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(position, bytes.size())),
-              count, into.begin());
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(position, bytes.size())), count,
+              into.begin());
   it->second.position += static_cast<std::uint32_t>(count);
   return {count, dos_error::kNone};
 }

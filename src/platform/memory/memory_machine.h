@@ -24,8 +24,7 @@ class MemoryVideo final : public Video {
   void setCursor(ScreenPos pos) override { cursor_ = pos; }
   ScreenPos cursor() const override { return cursor_; }
   void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
-  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
-                  std::uint16_t count) override;
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override;
   Cell cell(ScreenPos pos) const override;
   void setAttribute(ScreenPos pos, std::uint8_t attr) override;
   void bell() override { ++bells_; }

@@ -1,0 +1,96 @@
+#include "shell/main_menu.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/keys.h"
+#include "screen/script.h"
+
+namespace dz {
+
+namespace {
+
+using namespace script;
+
+template <std::size_t K, std::size_t D>
+constexpr auto menuLine(std::uint8_t col, const char (&keyText)[K], const char (&description)[D]) {
+  return join(nextRow(), setColumn(col), setAttribute(0x0A), text(keyText), setAttribute(0x07),
+              text(description));
+}
+
+// The lines stand on consecutive rows from row 4, so each starts with NextRow.
+constexpr auto kMenuHead =
+    make(divider(2), divider(12), setRow(1), setColumn(12), setAttribute(0x0C),
+         text("DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY"), setRow(3));
+constexpr auto kColorsLine = make(menuLine(16, "  4", " - Set colors"));
+constexpr auto kMacroLines = make(menuLine(18, "3", " - Miscellaneous preferences"),
+                                  menuLine(18, "2", " - Program macro keys"));
+constexpr auto kCommonLines =
+    make(menuLine(18, "1", " - Directory printing enhancement"),
+         menuLine(18, "C", " - Copy settings from another TOLVANE version"), nextRow(),
+         menuLine(12, "[Alt-X]", " - Return to DOS"), setRow(13), setColumn(2), setAttribute(0x07),
+         text("Configuring: "), setAttribute(0x0A));
+constexpr auto kVersionLabel = make(setAttribute(0x07), text("  Ver: "), setAttribute(0x0A));
+constexpr auto kPrompt =
+    make(setRow(14), setColumn(2), setAttribute(0x07), text("Configure What: "));
+
+struct MenuEntry {
+  std::uint8_t key;
+  std::optional<Block> needs;  // passed on to the next entry when the version lacks it
+  MenuAction action;
+};
+
+constexpr std::array<MenuEntry, 5> kMenuEntries = {{
+    {'1', std::nullopt, MenuAction::PrinterCodes},
+    {'2', Block::Macros, MenuAction::Macros},
+    {'3', Block::Preferences, MenuAction::Preferences},
+    {'4', Block::MonoColors, MenuAction::Colors},
+    {'C', std::nullopt, MenuAction::Transfer},
+}};
+
+// The editors that exist so far; an absent one leaves its key redrawing the menu.
+Editor editorFor(MenuAction action) {
+  switch (action) {
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void drawMainMenu(Session& session) {
+  Screen& screen = session.screen;
+  const VersionMap& map = session.target.targetMap;
+  screen.clearScreen();
+  screen.drawFrame({0, 0}, {15, 79}, 0x06);
+  screen.showScript(kMenuHead);
+  if (map.has(Block::MonoColors)) screen.showScript(kColorsLine);
+  // Both lines come from one script, shown for the macro block alone.
+  if (map.has(Block::Macros)) screen.showScript(kMacroLines);
+  screen.showScript(kCommonLines);
+  // Paths are data: a control byte in one is shown, never obeyed.
+  screen.writeText(session.target.targetPath);
+  screen.showScript(kVersionLabel);
+  screen.writeText(map.label);
+  screen.showScript(kPrompt);
+}
+
+MenuAction menuAction(const VersionMap& map, std::uint16_t key) {
+  if (key == key::kAltX) return MenuAction::Leave;
+  std::uint8_t ch = key::foldedChar(key);
+  for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
+    if (kMenuEntries[i].key != ch) continue;
+    while (kMenuEntries[i].needs && !map.has(*kMenuEntries[i].needs)) ++i;
+    return kMenuEntries[i].action;
+  }
+  return MenuAction::None;
+}
+
+bool dispatchMenuKey(Session& session, std::uint16_t key) {
+  MenuAction action = menuAction(session.target.targetMap, key);
+  if (action == MenuAction::Leave) return false;
+  if (Editor editor = editorFor(action)) editor(session);
+  return true;
+}
+
+}  // namespace dz

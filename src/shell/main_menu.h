@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editors/session.h"
+
+namespace dz {
+
+// Draws the main menu for the target's version and leaves the cursor after
+// "Configure What: ".
+void drawMainMenu(Session& session);
+
+enum class MenuAction { None, PrinterCodes, Macros, Preferences, Colors, Transfer, Leave };
+
+// What a key does on the menu of a version: an entry whose block the version lacks passes
+// the key on to the entry below it ("2" to "3" to "4" to "C").
+[[nodiscard]] MenuAction menuAction(const VersionMap& map, std::uint16_t key);
+
+// Runs the menu entry of a key. Returns false for Alt-X.
+bool dispatchMenuKey(Session& session, std::uint16_t key);
+
+}  // namespace dz

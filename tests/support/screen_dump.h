@@ -1,0 +1,28 @@
+// Reading the in-memory screen the way a user sees it: rows of glyphs and their attributes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/memory/memory_machine.h"
+
+namespace dz::test {
+
+// The glyphs of `length` cells from (row, col), in UTF-8.
+std::string textAt(const MemoryVideo& video, int row, int col, int length);
+// A whole row of 80 glyphs, trailing blanks dropped.
+std::string rowText(const MemoryVideo& video, int row);
+// The 25 rows and, beside each, the attributes of its cells in hexadecimal.
+std::string dump(const MemoryVideo& video);
+
+// Every cell from (row, col) shows the ASCII or CP437 bytes of `bytes` in `attr`.
+::testing::AssertionResult cellsAre(const MemoryVideo& video, int row, int col,
+                                    std::string_view bytes, std::uint8_t attr);
+// Every cell of the rectangle is a blank in `attr`.
+::testing::AssertionResult blankIn(const MemoryVideo& video, int top, int left, int bottom,
+                                   int right, std::uint8_t attr);
+
+}  // namespace dz::test

@@ -1,0 +1,183 @@
+// The target file: canonical paths, version identification, block reads and writes.
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_machine.h"
+#include "sample_file.h"
+#include "support/harness.h"
+#include "target/target_file.h"
+
+namespace dz {
+namespace {
+
+struct PathCase {
+  std::string_view source;
+  std::string_view destination;
+  std::string_view upToFileName;  // the destination up to the file-name position
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+  out << "source \"";
+  for (char ch : c.source) {
+    if (static_cast<unsigned char>(ch) < 0x20) {
+      out << "<" << static_cast<int>(ch) << ">";
+    } else {
+      out << ch;
+    }
+  }
+  return out << "\"";
+}
+
+class CanonicalPathTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  // D: is current at \UTIL, A: at its root, E: at \WORK.
+  CanonicalPathTest() {
+    dos.setCurrentDirectory('A', "");
+    dos.setCurrentDirectory('E', "WORK");
+    dos.setCurrentDirectory('D', "UTIL");
+    dos.setCurrentDrive('D');
+  }
+  MemoryDos dos;
+};
+
+TEST_P(CanonicalPathTest, GivesTheCanonicalPathAndFileNamePosition) {
+  const PathCase& c = GetParam();
+  std::string destination = "leftover";
+  std::optional<std::size_t> pos = canonicalizePath(dos, destination, c.source);
+  ASSERT_TRUE(pos.has_value());
+  EXPECT_EQ(destination, c.destination);
+  EXPECT_EQ(destination.substr(0, *pos), c.upToFileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CanonicalPathTest,
+    ::testing::Values(
+        PathCase{"", "D:\\UTIL\\", "D:\\UTIL\\"}, PathCase{"   ", "D:\\UTIL\\", "D:\\UTIL\\"},
+        PathCase{"a:", "A:\\", "A:\\"}, PathCase{"a:\\tools\\", "A:\\TOOLS\\", "A:\\TOOLS\\"},
+        PathCase{"tools\\", "D:\\UTIL\\TOOLS\\", "D:\\UTIL\\TOOLS\\"},
+        PathCase{"\\tools\\", "D:\\TOOLS\\", "D:\\TOOLS\\"}, PathCase{"/d:\\x", "D:\\X", "D:\\"},
+        PathCase{"d:\\verylongdirname\\", "D:\\VERYLONGDIRN\\", "D:\\VERYLONGDIRN\\"},
+        PathCase{"d:\\a.b;c", "D:\\A.B", "D:\\"}, PathCase{"d:\\x y", "D:\\X", "D:\\"},
+        PathCase{"..\\x", "D:\\UTIL\\..\\X", "D:\\UTIL\\..\\"},
+        PathCase{"e:x\\", "E:\\WORK\\X\\", "E:\\WORK\\X\\"},
+        PathCase{"d:\\ab\\cdefghijklmnopq.rst\\", "D:\\AB\\CDEFGHIJKLMN\\",
+                 "D:\\AB\\CDEFGHIJKLMN\\"},
+        // The input ends at a carriage return as at a NUL.
+        PathCase{"a:\\x\rb", "A:\\X", "A:\\"},
+        PathCase{std::string_view("a:\\x\0b", 6), "A:\\X", "A:\\"},
+        // A second colon ends the path; "." and repeated "\" stand as they are.
+        PathCase{"a:\\x:y", "A:\\X", "A:\\"}, PathCase{"d:\\.\\\\x", "D:\\.\\\\X", "D:\\.\\\\"}));
+
+TEST_F(CanonicalPathTest, DriveWithoutCurrentDirectoryFailsUnlessThePathStartsAtTheRoot) {
+  std::string destination;
+  EXPECT_FALSE(canonicalizePath(dos, destination, "q:tools").has_value());
+  EXPECT_EQ(destination, "Q:\\");
+  // From the root no directory is asked for; the later open fails instead.
+  EXPECT_EQ(canonicalizePath(dos, destination, "q:\\tools\\"), std::optional<std::size_t>{9});
+  EXPECT_EQ(destination, "Q:\\TOOLS\\");
+}
+
+TEST(VersionTest, EveryFingerprintOfTheTableAndNoOther) {
+  struct Case {
+    std::uint16_t fingerprint;
+    std::string_view label;
+  } cases[] = {{0x2C9D, "1.01"}, {0x38DD, "2.00"}, {0x48AD, "2.51"}, {0x48CD, "2.50"},
+               {0x6466, "3.00"}, {0x6467, ""},     {0x0000, ""}};
+  for (const Case& c : cases) {
+    MemoryDos dos;
+    TargetFile target(dos);
+    VersionMap map{"x", {1, 2, 3, 4, 5}};
+    target.identifyVersion(map, c.fingerprint);
+    EXPECT_EQ(map.label, c.label) << std::hex << c.fingerprint;
+    EXPECT_EQ(target.exitStatus, c.label.empty() ? 100 : 0) << std::hex << c.fingerprint;
+    if (c.label.empty()) {
+      EXPECT_EQ(map.offsets, (std::array<std::uint32_t, 5>{}));
+    }
+  }
+  VersionMap map;
+  ASSERT_TRUE(lookUpVersion(map, 0x48AD));
+  EXPECT_EQ(map.offsets, (std::array<std::uint32_t, 5>{0x47A1, 0x4661, 0x4654, 0, 0}));
+}
+
+TEST(StatusMessageTest, EveryStatus) {
+  EXPECT_EQ(statusMessage(2), "TOLVANE program file not found");
+  EXPECT_EQ(statusMessage(13), "Write protected file or access denied");
+  EXPECT_EQ(statusMessage(24), "Too many files open");
+  EXPECT_EQ(statusMessage(100), "Unknown TOLVANE version");
+  EXPECT_EQ(statusMessage(101), "Unable to read/write to file");
+  EXPECT_EQ(statusMessage(5), "Unexpected error");
+  EXPECT_EQ(statusMessage(0), "Unexpected error");
+}
+
+class BlockTest : public ::testing::Test {
+ protected:
+  BlockTest() : original(test::sampleFile("3.00")) {
+    dos.addFile(test::kTargetPath, original);
+    target.targetPath = test::kTargetPath;
+  }
+  MemoryDos dos;
+  TargetFile target{dos};
+  std::vector<std::uint8_t> original;
+};
+
+TEST_F(BlockTest, ReadAndWriteMoveExactlyTheBlockAndCloseTheFile) {
+  target.readBlock(target.blockSpan(40), 0x6284);
+  EXPECT_EQ(target.exitStatus, 0);
+  EXPECT_TRUE(std::equal(sample::kPrinterCodes.begin(), sample::kPrinterCodes.end(),
+                         target.blockBuffer.begin()));
+  target.blockBuffer[0] = 0x07;
+  target.writeBlock(target.blockSpan(40), 0x6284);
+  EXPECT_EQ(target.exitStatus, 0);
+  std::vector<std::uint8_t> expected = original;
+  expected[0x6284] = 0x07;
+  EXPECT_EQ(dos.contents(test::kTargetPath), expected);
+  EXPECT_EQ(dos.openFiles(), 0);
+}
+
+TEST_F(BlockTest, FailuresLeaveTheirStatus) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryDos&)> arrange;
+    bool write;
+    std::uint32_t offset;
+    std::int16_t status;
+  } cases[] = {
+      {"read past the end", [](MemoryDos&) {}, false, 0x7000, 101},
+      {"read-only file, read", [](MemoryDos& d) { d.setReadOnly(test::kTargetPath, true); }, false,
+       0, 0},
+      {"read-only file, write", [](MemoryDos& d) { d.setReadOnly(test::kTargetPath, true); }, true,
+       0, 13},
+      {"file gone, write", [](MemoryDos& d) { d.removeFile(test::kTargetPath); }, true, 0, 2},
+      {"directory named TL.COM",
+       [](MemoryDos& d) {
+         d.removeFile(test::kTargetPath);
+         d.addDirectory(test::kTargetPath);
+       },
+       false, 0, 13},
+      {"too many files", [](MemoryDos& d) { d.failOpen(1, 24); }, false, 0, 24},
+      {"other open error", [](MemoryDos& d) { d.failOpen(1, 5); }, true, 0, 5},
+      {"short write", [](MemoryDos& d) { d.shortWrite(1, 10); }, true, 0, 101},
+  };
+  for (const Case& c : cases) {
+    MemoryDos fresh;
+    fresh.addFile(test::kTargetPath, original);
+    c.arrange(fresh);
+    TargetFile t(fresh);
+    t.targetPath = test::kTargetPath;
+    if (c.write) {
+      t.writeBlock(t.blockSpan(40), c.offset);
+    } else {
+      t.readBlock(t.blockSpan(40), c.offset);
+    }
+    EXPECT_EQ(t.exitStatus, c.status) << c.what;
+    EXPECT_EQ(fresh.openFiles(), 0) << c.what;
+  }
+  // A write never creates the file.
+  MemoryDos empty;
+  TargetFile t(empty);
+  t.targetPath = test::kTargetPath;
+  t.writeBlock(t.blockSpan(3), 0);
+  EXPECT_FALSE(empty.exists(test::kTargetPath));
+}
+
+}  // namespace
+}  // namespace dz
