@@ -1,0 +1,38 @@
+#include "screen/prompts.h"
+
+#include "platform/keys.h"
+
+namespace dz {
+
+namespace {
+
+using namespace script;
+
+constexpr auto kSavePrompt =
+    make(setRow(12), setColumn(29), setAttribute(0x0D), text("SAVE CHANGES? (Y,N) "));
+constexpr auto kErrorPrefix = make(setAttribute(0x8C), text(" ERROR - "), setAttribute(0x07));
+
+}  // namespace
+
+bool askSaveChanges(Screen& screen, std::uint8_t settingsModified) {
+  if (settingsModified == 0) return false;
+  screen.clearScreen();
+  while (true) {
+    screen.showScript(kSavePrompt);
+    std::uint8_t answer = key::foldedChar(screen.readKey());
+    if (answer == 'Y') return true;
+    if (answer == 'N') return false;
+  }
+}
+
+void showError(Screen& screen, ScriptView message) {
+  ScreenPos start = screen.cursorPos;
+  screen.video().bell();
+  screen.showScript(kErrorPrefix);
+  screen.showScript(message);
+  ScreenPos reached = screen.cursorPos;
+  (void)screen.readKey();
+  screen.clearRegion(start, reached);
+}
+
+}  // namespace dz

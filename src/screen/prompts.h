@@ -1,0 +1,19 @@
+// The two dialogs every editor shares: the save question on leaving, and the error line.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/screen.h"
+
+namespace dz {
+
+// Asks "SAVE CHANGES? (Y,N) " when something was changed; true means save. Only Y or N
+// (either case) answers; every other key leaves the question standing.
+[[nodiscard]] bool askSaveChanges(Screen& screen, std::uint8_t settingsModified);
+
+// Rings the bell, shows " ERROR - " and the message script from cursorPos, waits for a key
+// and blanks the line again through the last cell the message reached. Afterwards cursorPos
+// is back at the start and currentAttr is 0x07.
+void showError(Screen& screen, ScriptView message);
+
+}  // namespace dz
