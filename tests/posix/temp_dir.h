@@ -16,7 +16,9 @@ namespace dz::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dz-posix-XXXXXX").string();
+    // Eight characters spell themselves in DOS; a longer name would get an alias whose
+    // number depends on the other directories that tests running at the same time make.
+    std::string pattern = (std::filesystem::temp_directory_path() / "dzXXXXXX").string();
     path_ = mkdtemp(pattern.data());
     // Other users must reach it, for the tests that drop root's privileges.
     chmod(path_.c_str(), 0755);
