@@ -84,7 +84,9 @@ void onStop(int) {
 
 void onContinue(int) {
   int savedErrno = errno;
-  if (!g_restored.load()) {
+  // Continued in the background, the terminal is the shell's until the program is brought
+  // to the foreground, which continues it again.
+  if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) {
     tcsetattr(g_in, TCSAFLUSH, &g_raw);
     g_continued = 1;
   }
