@@ -141,7 +141,9 @@ TEST_P(SourceNameTest, BothFilesStandOnAlignedLinesUnderTheQuestion) {
   EXPECT_TRUE(blankIn(video, 12, 45, 13, 76, 0x07));
   EXPECT_TRUE(cellsAre(video, 14, 27, " Is this OK? (Y,N,Esc) ", 0x70));
   EXPECT_EQ(video.cursor(), (ScreenPos{14, 50}));
-  EXPECT_EQ(rig.dos().openFiles(), 1);
+  // Only the source was opened, and the run cut short at the question left it closed.
+  EXPECT_EQ(rig.dos().opens(), 2);
+  EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SourceNameTest,

@@ -87,6 +87,10 @@ class Transfer {
         target_(session.target),
         dos_(session.target.dos()),
         line_(session.lineBuffer) {}
+  // However the transfer is left, neither file stays open behind it.
+  ~Transfer() { closeFiles(); }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
   // From a fresh entry screen to the end of one attempt; no file is open afterwards.
   Next attempt();
