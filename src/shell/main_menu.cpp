@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "editors/printer_codes.h"
 #include "editors/transfer.h"
 #include "platform/keys.h"
 #include "screen/script.h"
@@ -52,6 +53,8 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
 // The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
+    case MenuAction::PrinterCodes:
+      return editPrinterCodes;
     case MenuAction::Transfer:
       return transferSettings;
     default:
