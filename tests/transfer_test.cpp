@@ -441,8 +441,8 @@ TEST_P(EndingFailureTest, EndsTheProgramWithItsMessageAndNoFileOpen) {
 constexpr std::uint16_t kY = 0x1559;
 constexpr std::uint16_t kN = 0x314E;
 
-// Reads count from start-up's header (1) and the source's header (2); writes and closes
-// from the first copy and start-up's close respectively.
+// Faults count per kind of call: read 1 is start-up's header and read 2 the source's,
+// write 1 the first copy, close 1 start-up's.
 INSTANTIATE_TEST_SUITE_P(
     Failures, EndingFailureTest,
     ::testing::Values(
