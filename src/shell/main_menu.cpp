@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "editors/printer_codes.h"
+#include "editors/preferences.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -54,6 +55,8 @@ Editor editorFor(MenuAction action) {
   switch (action) {
     case MenuAction::PrinterCodes:
       return editPrinterCodes;
+    case MenuAction::Preferences:
+      return editPreferences;
     default:
       return nullptr;
   }
