@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "editors/printer_codes.h"
 #include "editors/preferences.h"
+#include "editors/printer_codes.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
