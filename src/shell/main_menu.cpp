@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "editors/preferences.h"
 #include "editors/printer_codes.h"
 #include "editors/transfer.h"
 #include "platform/keys.h"
@@ -55,6 +56,8 @@ Editor editorFor(MenuAction action) {
   switch (action) {
     case MenuAction::PrinterCodes:
       return editPrinterCodes;
+    case MenuAction::Preferences:
+      return editPreferences;
     case MenuAction::Transfer:
       return transferSettings;
     default:
