@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "editors/colors.h"
+#include "editors/printer_codes.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -52,6 +53,8 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
 // The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
+    case MenuAction::PrinterCodes:
+      return editPrinterCodes;
     case MenuAction::Colors:
       return editColors;
     default:
