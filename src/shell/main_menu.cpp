@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "editors/colors.h"
 #include "editors/preferences.h"
 #include "editors/printer_codes.h"
 #include "editors/transfer.h"
@@ -58,6 +59,8 @@ Editor editorFor(MenuAction action) {
       return editPrinterCodes;
     case MenuAction::Preferences:
       return editPreferences;
+    case MenuAction::Colors:
+      return editColors;
     case MenuAction::Transfer:
       return transferSettings;
     default:
