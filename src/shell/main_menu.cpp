@@ -6,6 +6,7 @@
 #include "editors/colors.h"
 #include "editors/preferences.h"
 #include "editors/printer_codes.h"
+#include "editors/transfer.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -60,6 +61,8 @@ Editor editorFor(MenuAction action) {
       return editPreferences;
     case MenuAction::Colors:
       return editColors;
+    case MenuAction::Transfer:
+      return transferSettings;
     default:
       return nullptr;
   }

@@ -237,7 +237,10 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
 }
 
 std::uint16_t MemoryDos::close(int handle) {
-  return handles_.erase(handle) ? dos_error::kNone : std::uint16_t{6};
+  ++closes_;
+  if (!handles_.erase(handle)) return 6;
+  auto fault = closeFaults_.find(closes_);
+  return fault == closeFaults_.end() ? dos_error::kNone : fault->second;
 }
 
 }  // namespace dz
