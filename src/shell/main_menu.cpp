@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "editors/macros.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -51,6 +52,8 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
 // The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
+    case MenuAction::Macros:
+      return editMacros;
     default:
       return nullptr;
   }
