@@ -120,9 +120,9 @@ std::uint8_t macroRow(int index) {
   return static_cast<std::uint8_t>(kFirstRow + index);
 }
 
-// Shows every entry that can be placed: the walk stops at the terminator, at a word that is
-// no macro key and where an entry runs off the block; a key met twice keeps the first
-// entry's text, the one an edit would change.
+// Walks the entries as findMacroEntry does, up to the terminator or to where an entry runs
+// off the block. An entry of a word that is no macro key has no row and is passed over; a
+// key met twice keeps the first entry's text, the one that an edit would change.
 void showMacroList(Screen& screen, MacroBlockView block) {
   std::uint16_t shown = 0;
   std::optional<std::size_t> pos = 0;
@@ -130,9 +130,8 @@ void showMacroList(Screen& screen, MacroBlockView block) {
     std::optional<std::uint16_t> word = macroKeyAt(block, *pos);
     if (!word || *word == 0) return;
     std::optional<int> index = macroIndex(*word);
-    if (!index) return;
-    auto bit = static_cast<std::uint16_t>(1u << *index);
-    if (shown & bit) {
+    auto bit = static_cast<std::uint16_t>(index ? 1u << *index : 0u);
+    if (!index || (shown & bit)) {
       pos = skipMacroEntry(block, *pos);
     } else {
       shown |= bit;
