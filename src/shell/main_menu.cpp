@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "editors/macros.h"
+#include "editors/preferences.h"
+#include "editors/printer_codes.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -52,8 +54,12 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
 // The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
+    case MenuAction::PrinterCodes:
+      return editPrinterCodes;
     case MenuAction::Macros:
       return editMacros;
+    case MenuAction::Preferences:
+      return editPreferences;
     default:
       return nullptr;
   }

@@ -156,6 +156,12 @@ bool MemoryDos::exists(std::string_view path) const {
   return key && files_.count(*key);
 }
 
+std::vector<std::string> MemoryDos::paths() const {
+  std::vector<std::string> out;
+  for (const auto& [path, file] : files_) out.push_back(path);
+  return out;
+}
+
 std::vector<std::uint8_t> MemoryDos::contents(std::string_view path) const {
   auto key = normalize(path);
   if (!key) return {};

@@ -96,6 +96,8 @@ class MemoryDos final : public Dos {
   void removeFile(std::string_view path);
   void setReadOnly(std::string_view path, bool readOnly);
   [[nodiscard]] bool exists(std::string_view path) const;
+  // Every file's path, in order.
+  [[nodiscard]] std::vector<std::string> paths() const;
   // The file's bytes; empty for a file that is not there.
   [[nodiscard]] std::vector<std::uint8_t> contents(std::string_view path) const;
 
