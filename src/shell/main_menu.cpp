@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "editors/colors.h"
 #include "editors/macros.h"
 #include "editors/preferences.h"
 #include "editors/printer_codes.h"
@@ -60,6 +61,8 @@ Editor editorFor(MenuAction action) {
       return editMacros;
     case MenuAction::Preferences:
       return editPreferences;
+    case MenuAction::Colors:
+      return editColors;
     default:
       return nullptr;
   }
