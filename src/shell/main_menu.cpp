@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "editors/colors.h"
+#include "editors/macros.h"
 #include "editors/preferences.h"
 #include "editors/printer_codes.h"
 #include "editors/transfer.h"
@@ -57,6 +58,8 @@ Editor editorFor(MenuAction action) {
   switch (action) {
     case MenuAction::PrinterCodes:
       return editPrinterCodes;
+    case MenuAction::Macros:
+      return editMacros;
     case MenuAction::Preferences:
       return editPreferences;
     case MenuAction::Colors:
