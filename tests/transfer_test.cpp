@@ -495,3 +495,31 @@ TEST(TransferFailureTest, AFailedCopyEarnsNoMarkAndTheQuestionsGoOn) {
 
 }  // namespace
 }  // namespace dz
+
+namespace dz {
+namespace {
+
+// A destination cut short inside its last block must not grow: that copy fails and the
+// program ends, and every byte it holds is still one it had or one a finished copy wrote.
+TEST(TransferFailureTest, ADestinationCutShortNeverGrows) {
+  test::Rig rig("3.00");
+  const std::vector<std::uint8_t> source = distinctSource("3.00");
+  rig.dos().addFile(kSourcePath, source);
+  std::vector<std::uint8_t> cut = rig.original();
+  cut.resize(0x6459 + 8);  // half of the colour set is missing
+  rig.dos().addFile(test::kTargetPath, cut);
+  enterSource(rig, kSourcePath);
+  rig.keys().type("YYYYY");
+
+  test::Outcome outcome = rig.run();
+  EXPECT_EQ(outcome.exitCode, 101);
+  std::vector<std::uint8_t> expected =
+      withBlocksFrom(rig.original(), "3.00", source, "3.00",
+                     {Block::PrinterCodes, Block::Macros, Block::Preferences, Block::MonoColors});
+  expected.resize(cut.size());
+  EXPECT_EQ(rig.file(), expected);
+  EXPECT_EQ(rig.dos().openFiles(), 0);
+}
+
+}  // namespace
+}  // namespace dz

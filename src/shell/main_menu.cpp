@@ -53,7 +53,6 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
     {'C', std::nullopt, MenuAction::Transfer},
 }};
 
-// The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
     case MenuAction::PrinterCodes:

@@ -230,7 +230,7 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
     count = std::min(count, fault->second);
   }
   std::size_t position = it->second.position;
-  if (count > 0 && bytes.size() < position + count) bytes.resize(position + count);
+  if (position + from.size() > bytes.size()) return {0, dos_error::kNone};
   std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
   it->second.position += static_cast<std::uint32_t>(count);
   return {count, dos_error::kNone};
