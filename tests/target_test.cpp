@@ -181,3 +181,15 @@ TEST_F(BlockTest, FailuresLeaveTheirStatus) {
 
 }  // namespace
 }  // namespace dz
+
+namespace dz {
+namespace {
+
+TEST_F(BlockTest, WritePastTheEndMovesNothing) {
+  target.writeBlock(target.blockSpan(16), static_cast<std::uint32_t>(original.size()) - 8);
+  EXPECT_EQ(target.exitStatus, 101);
+  EXPECT_EQ(dos.contents(test::kTargetPath), original);
+}
+
+}  // namespace
+}  // namespace dz

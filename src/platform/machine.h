@@ -111,6 +111,8 @@ class Dos {
   // Absolute seek; its result is not examined by the program.
   virtual void seek(int handle, std::uint32_t offset) = 0;
   virtual TransferResult read(int handle, std::span<std::uint8_t> into) = 0;
+  // Writes in place only: a write that would reach past the end of the file moves nothing,
+  // so a settings block can never grow or pad a damaged TL.COM.
   virtual TransferResult write(int handle, std::span<const std::uint8_t> from) = 0;
   // Nonzero when a written file could not be brought to stable storage.
   [[nodiscard]] virtual std::uint16_t close(int handle) = 0;

@@ -3,6 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "editors/colors.h"
+#include "editors/macros.h"
+#include "editors/preferences.h"
+#include "editors/printer_codes.h"
+#include "editors/transfer.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -48,9 +53,18 @@ constexpr std::array<MenuEntry, 5> kMenuEntries = {{
     {'C', std::nullopt, MenuAction::Transfer},
 }};
 
-// The editors that exist so far; an absent one leaves its key redrawing the menu.
 Editor editorFor(MenuAction action) {
   switch (action) {
+    case MenuAction::PrinterCodes:
+      return editPrinterCodes;
+    case MenuAction::Macros:
+      return editMacros;
+    case MenuAction::Preferences:
+      return editPreferences;
+    case MenuAction::Colors:
+      return editColors;
+    case MenuAction::Transfer:
+      return transferSettings;
     default:
       return nullptr;
   }

@@ -156,6 +156,12 @@ bool MemoryDos::exists(std::string_view path) const {
   return key && files_.count(*key);
 }
 
+std::vector<std::string> MemoryDos::paths() const {
+  std::vector<std::string> out;
+  for (const auto& [path, file] : files_) out.push_back(path);
+  return out;
+}
+
 std::vector<std::uint8_t> MemoryDos::contents(std::string_view path) const {
   auto key = normalize(path);
   if (!key) return {};
@@ -224,14 +230,17 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
     count = std::min(count, fault->second);
   }
   std::size_t position = it->second.position;
-  if (count > 0 && bytes.size() < position + count) bytes.resize(position + count);
+  if (position + from.size() > bytes.size()) return {0, dos_error::kNone};
   std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
   it->second.position += static_cast<std::uint32_t>(count);
   return {count, dos_error::kNone};
 }
 
 std::uint16_t MemoryDos::close(int handle) {
-  return handles_.erase(handle) ? dos_error::kNone : std::uint16_t{6};
+  ++closes_;
+  if (!handles_.erase(handle)) return 6;
+  auto fault = closeFaults_.find(closes_);
+  return fault == closeFaults_.end() ? dos_error::kNone : fault->second;
 }
 
 }  // namespace dz

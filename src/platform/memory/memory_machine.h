@@ -96,6 +96,8 @@ class MemoryDos final : public Dos {
   void removeFile(std::string_view path);
   void setReadOnly(std::string_view path, bool readOnly);
   [[nodiscard]] bool exists(std::string_view path) const;
+  // Every file's path, in order.
+  [[nodiscard]] std::vector<std::string> paths() const;
   // The file's bytes; empty for a file that is not there.
   [[nodiscard]] std::vector<std::uint8_t> contents(std::string_view path) const;
 
@@ -104,6 +106,9 @@ class MemoryDos final : public Dos {
   void failOpen(int nth, std::uint16_t error) { openFaults_[nth] = error; }
   void shortRead(int nth, std::size_t moved = 0) { readFaults_[nth] = moved; }
   void shortWrite(int nth, std::size_t moved = 0) { writeFaults_[nth] = moved; }
+  // The nth close still closes the handle but answers `error`, as when a written file
+  // cannot be flushed.
+  void failClose(int nth, std::uint16_t error) { closeFaults_[nth] = error; }
   void setMaxOpenFiles(int n) { maxOpen_ = n; }
 
   int openFiles() const { return static_cast<int>(handles_.size()); }
@@ -143,11 +148,13 @@ class MemoryDos final : public Dos {
   std::map<int, std::uint16_t> openFaults_;
   std::map<int, std::size_t> readFaults_;
   std::map<int, std::size_t> writeFaults_;
+  std::map<int, std::uint16_t> closeFaults_;
   int nextHandle_ = 5;
   int maxOpen_ = 15;
   int opens_ = 0;
   int reads_ = 0;
   int writes_ = 0;
+  int closes_ = 0;
 };
 
 // One whole machine, colour or monochrome.

@@ -1,0 +1,386 @@
+#include "editors/macros.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "platform/keys.h"
+#include "screen/common_scripts.h"
+#include "screen/line_input.h"
+#include "screen/prompts.h"
+#include "screen/script.h"
+
+namespace dz {
+
+static_assert(blockSize(Block::Macros) == kMacroBlockSize);
+static_assert(kBlockBufferSize == kMacroBlockSize);
+
+namespace {
+
+using namespace script;
+
+constexpr std::uint8_t kFirstRow = 4;
+constexpr std::uint8_t kLabelColumn = 9;
+constexpr std::uint8_t kMarkerColumn = 19;
+constexpr std::uint8_t kTextColumn = 21;
+constexpr std::uint8_t kFieldLastColumn = 70;
+constexpr std::size_t kFieldWidth = kFieldLastColumn - kTextColumn + 1;
+// The list stops a text at column 78, inside the frame; only a text that this editor did
+// not write can be that long.
+constexpr std::size_t kShownTextLimit = 78 - kTextColumn + 1;
+constexpr ScreenPos kMessageStart{15, 26};
+// Key word, end byte: what an entry costs besides its text.
+constexpr int kEntryOverhead = 3;
+
+static_assert(kFieldWidth + 2 <= kLineBufferSize);
+
+template <std::size_t S, std::size_t A, std::size_t M>
+constexpr auto legendEntry(std::uint8_t row, std::uint8_t col, const ScriptPiece<S>& symbol,
+                           const ScriptPiece<A>& altCode, const ScriptPiece<M>& meaning) {
+  return join(setRow(row), setColumn(col), setAttribute(0x0B), symbol, setAttribute(0x03), altCode,
+              setAttribute(0x07), meaning);
+}
+
+// The part of the main screen that never changes. It starts in the frame's attribute, so
+// the first dividers come out in the frame colour.
+constexpr auto kMainScreen = make(
+    divider(3), divider(14), setRow(2), setColumn(30), setAttribute(0x0C),
+    text("M A C R O   K E Y S"),  //
+    setRow(17), setColumn(29), setAttribute(0x06), glyph(0xB5), setAttribute(0x0E),
+    text(" SPECIAL SYMBOLS "), setAttribute(0x06), glyph(0xC6),  //
+    legendEntry(18, 9, text("!"), text(""), text("[command] Run DOS command")),
+    legendEntry(18, 43, glyph(0x16), text("[Alt-22]"), text(" Edit macro")),
+    legendEntry(19, 9, text("&"), text(""), text(" Replaceable Parameter")),
+    legendEntry(19, 43, text("`"), text(""), text(" Comment marker for macro")),  //
+    setRow(20), columnZero(), setAttribute(0x06), glyph(0xC7), repeatRight(20, 0xC4), glyph(0xB4),
+    setAttribute(0x0E), text(" FILE NAME REPLACEABLE PARAMETERS "), setAttribute(0x06), glyph(0xC3),
+    repeatRight(78, 0xC4), glyph(0xB6),  //
+    legendEntry(21, 6, glyph(0x04), text("[Alt- 4]"), text(" = Drv:")),
+    legendEntry(21, 28, glyph(0x10), text("[Alt-16]"), text(" = Drv:\\Path\\")),
+    legendEntry(21, 56, text("%"), text(""), text(" = File Name.Ext")),
+    legendEntry(22, 6,
+                join(text("#"), setAttribute(0x07), text(" or "), setAttribute(0x0B), glyph(0x0E)),
+                text("[Alt-14]"), text(" = File Name (only)")),
+    legendEntry(22, 42, glyph(0x05), text("[Alt- 5]"), text(" = File Extension (only)")));
+
+constexpr auto kChoiceBar = make(choiceBar(15));
+
+constexpr auto kFreeSpaceLabel =
+    make(setRow(kMessageStart.row), setColumn(kMessageStart.col), setAttribute(0x04),
+         text("Number of characters available: "), setAttribute(0x0D));
+constexpr auto kFreeSpaceTail = make(setAttribute(0x07), repeatRight(78, ' '));
+
+constexpr auto kNullByteError =
+    make(text("Null byte not allowed in macro !"), repeatRight(77, ' '));
+constexpr auto kNoSpaceError = make(text("Insufficient space !"), repeatRight(77, ' '));
+constexpr auto kDamagedError = make(text("Macro block damaged !"), repeatRight(77, ' '));
+
+constexpr std::string_view kNotAssigned = "   { not assigned }";
+
+constexpr auto bullet() {
+  return join(nextRow(), setColumn(1), setAttribute(0x0C), text("* "), setAttribute(0x07));
+}
+constexpr auto more() {
+  return join(nextRow(), setColumn(3));
+}
+
+// Paragraphs follow each other without blank lines; the cursor is parked below the screen.
+constexpr auto kHelpScreen = make(
+    helpHeading(29, " MACRO EDITOR HELP "), setRow(1),  //
+    bullet(), text("Use the up and down arrow keys to select the macro you wish to edit, then"),
+    more(), text("press Enter or E to edit it. The number of characters available for the"), more(),
+    text("macro is shown while you edit it. Press S to save your changes to disk, or"), more(),
+    text("Esc to abandon them."),  //
+    bullet(), text("Special symbols, marked [Alt-xx], are typed by holding down the Alt key"),
+    more(), text("while typing the digits xx on the numeric keypad. The character appears"), more(),
+    text("when the Alt key is released."),  //
+    bullet(), text("A macro that is a DOS command starts with ! as its very first character,"),
+    more(), text("followed by the command. An [Alt-22] character as the last character of"), more(),
+    text("the macro lets you edit the command before it is run."),  //
+    bullet(), text("Six file name symbols insert parts of the path and name of the selected"),
+    more(), text("file when the macro is run, and a seventh inserts operator parameters."), more(),
+    text("The symbols are listed on the macro screen."),  //
+    bullet(), text("A comment is put after a grave accent (`). The text after it is not run"),
+    more(), text("as part of the macro; it only identifies the macro on the TOLVANE macro"), more(),
+    text("menu."),  //
+    bullet(), text("All macro texts together, comments included, may hold at most 288"), more(),
+    text("characters."),  //
+    setRow(25), columnZero());
+
+// The macro index of a key word, or nothing for a word that is not one of the ten keys.
+std::optional<int> macroIndex(std::uint16_t key) {
+  if (key::charCode(key) != 0) return std::nullopt;
+  int index = (key >> 8) - (kFirstMacroKey >> 8);
+  if (index < 0 || index >= kMacroKeyCount) return std::nullopt;
+  return index;
+}
+
+std::uint8_t macroRow(int index) {
+  return static_cast<std::uint8_t>(kFirstRow + index);
+}
+
+// Walks the entries as findMacroEntry does, up to the terminator or to where an entry runs
+// off the block. An entry of a word that is no macro key has no row and is passed over; a
+// key met twice keeps the first entry's text, the one that an edit would change.
+void showMacroList(Screen& screen, MacroBlockView block) {
+  std::uint16_t shown = 0;
+  std::optional<std::size_t> pos = 0;
+  while (pos) {
+    std::optional<std::uint16_t> word = macroKeyAt(block, *pos);
+    if (!word || *word == 0) return;
+    std::optional<int> index = macroIndex(*word);
+    auto bit = static_cast<std::uint16_t>(index ? 1u << *index : 0u);
+    if (!index || (shown & bit)) {
+      pos = skipMacroEntry(block, *pos);
+    } else {
+      shown |= bit;
+      pos = showMacroEntry(screen, block, *pos);
+    }
+  }
+}
+
+void drawMainScreen(Session& session) {
+  Screen& screen = session.screen;
+  screen.clearScreen();
+  screen.drawFrame({1, 0}, {16, 79}, 0x06);
+  screen.drawFrame({17, 0}, {23, 79}, 0x06);
+  screen.showScript(kMainScreen);
+  showMacroList(screen, session.target.blockBuffer);
+}
+
+void drawHelpScreen(Screen& screen) {
+  screen.clearScreen();
+  screen.drawFrame({0, 0}, {24, 79}, 0x06);
+  screen.showScript(kHelpScreen);
+  (void)screen.readKey();
+}
+
+void showFreeSpace(Screen& screen, int freeSpace) {
+  screen.showScript(kFreeSpaceLabel);
+  std::array<char, 12> digits{};
+  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), freeSpace);
+  (void)error;
+  screen.writeText(std::string_view(digits.data(), end));
+  screen.showScript(kFreeSpaceTail);
+}
+
+void showMessage(Screen& screen, ScriptView message) {
+  screen.cursorPos = kMessageStart;
+  screen.currentAttr = 0x07;
+  showError(screen, message);
+}
+
+// The stored text goes into the field as far as the field reaches.
+void loadField(LineBuffer buffer, MacroBlockView block, const MacroSlot& slot) {
+  std::size_t length = std::min(slot.next - slot.current - kEntryOverhead, kFieldWidth);
+  auto text = block.subspan(slot.current + 2, length);
+  buffer[0] = static_cast<std::uint8_t>(length);
+  std::copy(text.begin(), text.end(), buffer.begin() + 1);
+}
+
+void saveBlock(Session& session) {
+  TargetFile& target = session.target;
+  target.writeBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
+}
+
+struct Movement {
+  std::uint8_t scan;
+  int (*to)(int selected);
+};
+
+constexpr std::array<Movement, 6> kMovements = {{
+    {0x48, [](int s) { return s - 1; }},             // Up
+    {0x4B, [](int s) { return s - 1; }},             // Left
+    {0x50, [](int s) { return s + 1; }},             // Down
+    {0x4D, [](int s) { return s + 1; }},             // Right
+    {0x47, [](int) { return 0; }},                   // Home
+    {0x4F, [](int) { return kMacroKeyCount - 1; }},  // End
+}};
+
+enum class Command { Edit, Save, Leave, Help };
+
+struct CommandKey {
+  std::uint8_t ch;
+  Command command;
+};
+
+constexpr std::array<CommandKey, 6> kCommands = {{
+    {0x0D, Command::Edit},
+    {'E', Command::Edit},
+    {'S', Command::Save},
+    {0x1B, Command::Leave},
+    {'X', Command::Leave},
+    {'H', Command::Help},
+}};
+
+}  // namespace
+
+std::optional<std::uint16_t> macroKeyAt(MacroBlockView block, std::size_t pos) {
+  if (pos >= block.size() - 1) return std::nullopt;
+  return static_cast<std::uint16_t>(block[pos] | block[pos + 1] << 8);
+}
+
+std::optional<std::size_t> skipMacroEntry(MacroBlockView block, std::size_t pos) {
+  if (pos >= block.size() - 1) return std::nullopt;
+  auto text = block.subspan(pos + 2);
+  auto endByte = std::find(text.begin(), text.end(), std::uint8_t{0});
+  if (endByte == text.end()) return std::nullopt;
+  return pos + 2 + static_cast<std::size_t>(endByte - text.begin()) + 1;
+}
+
+std::optional<std::size_t> findMacroEntry(MacroBlockView block, std::size_t from,
+                                          std::uint16_t key) {
+  std::optional<std::size_t> pos = from;
+  while (pos) {
+    std::optional<std::uint16_t> word = macroKeyAt(block, *pos);
+    if (!word) return std::nullopt;
+    if (*word == 0 || *word == key) return pos;
+    pos = skipMacroEntry(block, *pos);
+  }
+  return std::nullopt;
+}
+
+std::optional<MacroSlot> locateMacro(MacroBlockView block, int index) {
+  if (index < 0 || index >= kMacroKeyCount) return std::nullopt;
+  std::uint16_t key = macroKey(index);
+  std::optional<std::size_t> current = findMacroEntry(block, 0, key);
+  if (!current || macroKeyAt(block, *current) != key) return std::nullopt;
+  // The repacking keeps only what lies from `next` on: anything between the macro's own
+  // entry and `next` would be lost.
+  std::optional<std::size_t> next =
+      findMacroEntry(block, *current, static_cast<std::uint16_t>(key + 0x100));
+  if (!next || next != skipMacroEntry(block, *current)) return std::nullopt;
+  std::optional<std::size_t> terminator = findMacroEntry(block, *next, 0);
+  if (!terminator) return std::nullopt;
+  return MacroSlot{*current, *next, *terminator + 2};
+}
+
+int macroFreeSpace(const MacroSlot& slot) {
+  return static_cast<int>(kMacroBlockSize) - static_cast<int>(slot.end) +
+         static_cast<int>(slot.next - slot.current) - kEntryOverhead;
+}
+
+MacroStore storeMacroText(MacroBlockSpan block, const MacroSlot& slot,
+                          std::span<const std::uint8_t> text) {
+  if (std::find(text.begin(), text.end(), std::uint8_t{0}) != text.end()) {
+    return MacroStore::NullByte;
+  }
+  bool sound = slot.current + kEntryOverhead <= slot.next && slot.next <= slot.end &&
+               slot.end <= block.size();
+  if (!sound || text.size() > static_cast<std::size_t>(std::max(macroFreeSpace(slot), 0))) {
+    return MacroStore::NoSpace;
+  }
+  // The entries behind may move either way, over the bytes they came from.
+  std::size_t movedTo = slot.current + text.size() + kEntryOverhead;
+  std::memmove(block.data() + movedTo, block.data() + slot.next, slot.end - slot.next);
+  std::copy(text.begin(), text.end(), block.begin() + slot.current + 2);
+  block[slot.current + 2 + text.size()] = 0;
+  return MacroStore::Stored;
+}
+
+std::optional<std::size_t> showMacroEntry(Screen& screen, MacroBlockView block, std::size_t pos) {
+  int index = macroIndex(macroKeyAt(block, pos).value_or(0)).value_or(0);
+  std::uint8_t row = macroRow(index);
+  // The tenth key is labelled with the one digit 0.
+  std::array<std::uint8_t, 9> label = {
+      '[', 'C', 't', 'r', 'l', '-', 'F', static_cast<std::uint8_t>('0' + (index + 1) % 10), ']'};
+  screen.cursorPos = {row, kLabelColumn};
+  screen.currentAttr = 0x07;
+  screen.writeText(label);
+
+  std::optional<std::size_t> next = skipMacroEntry(block, pos);
+  screen.cursorPos = {row, kTextColumn};
+  if (next && *next == pos + kEntryOverhead) {
+    screen.writeText(kNotAssigned);
+  } else {
+    std::size_t from = std::min(pos + 2, block.size());
+    screen.currentAttr = 0x0B;
+    screen.writeText(block.subspan(from, std::min(kShownTextLimit, block.size() - from)));
+  }
+  return next;
+}
+
+void editMacroText(Session& session, int& selected) {
+  Screen& screen = session.screen;
+  MacroBlockSpan block(session.target.blockBuffer);
+  std::optional<MacroSlot> slot = locateMacro(block, selected);
+  if (!slot) {
+    showMessage(screen, kDamagedError);
+    return;
+  }
+  LineBuffer buffer(session.lineBuffer);
+  std::uint8_t row = macroRow(selected);
+  while (true) {
+    showFreeSpace(screen, macroFreeSpace(*slot));
+    loadField(buffer, block, *slot);
+    screen.currentAttr = 0x70;
+    std::uint16_t ending = editLine(screen, buffer, {row, kTextColumn}, {row, kFieldLastColumn});
+    if (ending == key::kEsc) return;
+    auto typed = buffer.subspan(1, std::min<std::size_t>(buffer[0], kFieldWidth));
+    switch (storeMacroText(block, *slot, typed)) {
+      case MacroStore::Stored:
+        session.settingsModified = 0xFF;
+        ++selected;
+        return;
+      case MacroStore::NullByte:
+        showMessage(screen, kNullByteError);
+        break;
+      case MacroStore::NoSpace:
+        showMessage(screen, kNoSpaceError);
+        break;
+    }
+  }
+}
+
+void editMacros(Session& session) {
+  Screen& screen = session.screen;
+  TargetFile& target = session.target;
+  target.readBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
+  if (target.exitStatus != 0) return;
+  session.settingsModified = 0;
+  int selected = 0;
+  drawMainScreen(session);
+  while (true) {
+    if (selected >= kMacroKeyCount) selected = 0;
+    if (selected < 0) selected = kMacroKeyCount - 1;
+    const ScreenPos marker{macroRow(selected), kMarkerColumn};
+    screen.cursorPos = marker;
+    screen.currentAttr = 0x8A;
+    screen.putChar(0x10);
+    screen.showScript(kChoiceBar);
+
+    std::uint16_t key = screen.readKey();
+    if (key::charCode(key) == 0) {
+      auto move = std::find_if(kMovements.begin(), kMovements.end(),
+                               [&](const Movement& m) { return m.scan == key::scanCode(key); });
+      if (move != kMovements.end()) {
+        screen.cursorPos = marker;
+        screen.putChar(' ');
+        selected = move->to(selected);
+      }
+      continue;
+    }
+    auto command = std::find_if(kCommands.begin(), kCommands.end(),
+                                [&](const CommandKey& c) { return c.ch == key::foldedChar(key); });
+    if (command == kCommands.end()) continue;
+    switch (command->command) {
+      case Command::Edit:
+        editMacroText(session, selected);
+        drawMainScreen(session);
+        break;
+      case Command::Save:
+        saveBlock(session);
+        return;
+      case Command::Leave:
+        if (askSaveChanges(screen, session.settingsModified)) saveBlock(session);
+        return;
+      case Command::Help:
+        drawHelpScreen(screen);
+        drawMainScreen(session);
+        break;
+    }
+  }
+}
+
+}  // namespace dz

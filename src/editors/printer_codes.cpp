@@ -1,0 +1,448 @@
+#include "editors/printer_codes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/keys.h"
+#include "screen/common_scripts.h"
+#include "screen/line_input.h"
+#include "screen/prompts.h"
+#include "screen/script.h"
+
+namespace dz {
+
+namespace {
+
+using namespace script;
+
+constexpr int kResetSlot = 0;
+constexpr int kLastSlot = static_cast<int>(kPrinterCodeSlots) - 1;
+constexpr std::uint16_t kBlockLength = kPrinterCodeSlots * kPrinterCodeSize;
+static_assert(kBlockLength == blockSize(Block::PrinterCodes));
+
+// The field runs from 11 to 38 columns right of the slot's anchor.
+constexpr int kFieldStart = 11;
+constexpr int kFieldEnd = 38;
+constexpr std::size_t kFieldWidth = kFieldEnd - kFieldStart + 1;
+constexpr ScreenPos kErrorLine{21, 1};
+constexpr std::uint8_t kModified = 0xFF;
+
+// Every item of a slot is placed relative to its anchor.
+constexpr std::array<ScreenPos, kPrinterCodeSlots> kAnchors = {{
+    {3, 21},
+    {9, 1},
+    {9, 40},
+    {15, 1},
+    {15, 40},
+}};
+
+constexpr ScreenPos besideAnchor(int slot, int rows, int cols) {
+  ScreenPos anchor = kAnchors[static_cast<std::size_t>(slot)];
+  return {static_cast<std::uint8_t>(anchor.row + rows),
+          static_cast<std::uint8_t>(anchor.col + cols)};
+}
+
+constexpr auto kMainScreen =
+    make(divider(2), divider(8), divider(14), divider(20), setRow(22), columnZero(), glyph(0xCC),
+         repeatRight(78, 0xCD), glyph(0xB9), setRow(1), setColumn(21), setAttribute(0x0C),
+         text("P R I N T   D R I V E R   E D I T O R"), setRow(23), setColumn(25),
+         setAttribute(0x07), text("Enter 00 to disable function."));
+
+constexpr auto kResetLabel = make(setAttribute(0x07), text("PRINTER RESET"));
+constexpr auto kEmphasizedOnLabel =
+    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - ON"));
+constexpr auto kEmphasizedOffLabel =
+    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - OFF"));
+constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - ON"));
+constexpr auto kUnderlineOffLabel =
+    make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - OFF"));
+constexpr std::array<ScriptView, kPrinterCodeSlots> kLabels = {
+    kResetLabel, kEmphasizedOnLabel, kEmphasizedOffLabel, kUnderlineOnLabel, kUnderlineOffLabel};
+
+constexpr auto kNewCodes = make(setAttribute(0x0A), text("New Codes:"));
+constexpr auto kChoiceBar = make(choiceBar(21));
+
+constexpr auto kCharLabel = make(setAttribute(0x07), text("   CHAR:"));
+constexpr auto kHexLabel = make(setAttribute(0x07), text("    HEX:"));
+constexpr auto kDecimalLabel = make(setAttribute(0x07), text("DECIMAL:"));
+constexpr auto kNotAssigned = make(setAttribute(0x07), text("   { not assigned }"));
+constexpr std::uint8_t kCharAttr = 0x0F;
+constexpr std::uint8_t kHexAttr = 0x0B;
+constexpr std::uint8_t kDecimalAttr = 0x0D;
+
+// Error messages end with blanks through column 77, so each covers the whole choice bar.
+constexpr auto kPairMessage =
+    make(text("Turn ON code entered without corresponding turn OFF code."), repeatRight(77, ' '));
+constexpr auto kTooManyMessage =
+    make(text("Input exceeded maximum of 7 characters"), repeatRight(77, ' '));
+constexpr auto kBadEntryOpen = join(text("{"));
+constexpr auto kBadEntryClose = join(text("} Bad Entry"), repeatRight(77, ' '));
+constexpr auto kBlank = join(text(" "));
+
+// Help lines run from column 3 up to the frame's right edge.
+constexpr std::size_t kHelpLineWidth = 76;
+
+template <std::size_t N>
+constexpr auto paragraph(std::uint8_t row, const char (&first)[N]) {
+  if (N - 1 > kHelpLineWidth) throw "help line runs into the frame";
+  return join(setRow(row), setColumn(1), setAttribute(0x0C), text("* "), setAttribute(0x07),
+              text(first));
+}
+template <std::size_t N>
+constexpr auto more(const char (&line)[N]) {
+  if (N - 1 > kHelpLineWidth) throw "help line runs into the frame";
+  return join(nextRow(), setColumn(3), text(line));
+}
+
+// The cursor is parked below the last row: the help screen waits for any key and shows none.
+constexpr auto kHelp = make(
+    helpHeading(26, " PRINT DRIVER EDITOR HELP "),
+    paragraph(2, "The current codes are shown in three notations: character, hexadecimal and"),
+    more("decimal. The up and down arrow keys select a code, Enter or E edits it,"),
+    more("S saves the changes to disk and Esc abandons them."),
+    paragraph(6, "A new code may be typed in any of the three notations, its characters"),
+    more("separated by a blank, \"/\" or \",\". The number of digits typed for a"),
+    more("character gives its notation: 3 digits decimal, 2 hexadecimal, 1 the"),
+    more("character itself, so leading zeros matter. Notations may be mixed within"),
+    more("one code, and a code holds at most 7 characters."),
+    paragraph(12, "Tab, carriage return, line feed, Escape, blank, comma and \"/\" must be typed"),
+    more("in decimal or hexadecimal notation."),
+    paragraph(15, "Example: 1B - 000 enters three characters: Escape in hexadecimal, the minus"),
+    more("sign as itself, and a zero byte in decimal."), setRow(25), columnZero());
+
+// "{token} Bad Entry", built at run time from typed bytes. A byte below 0x20 would be obeyed
+// as a script code, so each one goes behind Literal; 0x00, which Literal cannot carry,
+// shows as the blank it would be anyway. The buffer holds the widest token the field gives.
+class BadEntryMessage {
+ public:
+  explicit BadEntryMessage(std::span<const std::uint8_t> token) {
+    append(kBadEntryOpen.bytes);
+    for (std::uint8_t byte : token.first(std::min(token.size(), kFieldWidth))) {
+      if (byte == 0x00) {
+        append(kBlank.bytes);
+      } else if (byte < 0x20) {
+        append(literal(byte).bytes);
+      } else {
+        append(std::array{byte});
+      }
+    }
+    append(kBadEntryClose.bytes);
+  }
+  // The view takes in the terminating End that the zeroed buffer holds.
+  ScriptView view() const { return std::span(bytes_).first(used_ + 1); }
+
+ private:
+  template <std::size_t N>
+  void append(const std::array<std::uint8_t, N>& piece) {
+    std::copy(piece.begin(), piece.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += N;
+  }
+
+  std::array<std::uint8_t,
+             kBadEntryOpen.bytes.size() + 2 * kFieldWidth + kBadEntryClose.bytes.size() + 1>
+      bytes_{};
+  std::size_t used_ = 0;
+};
+
+constexpr bool isSeparator(std::uint8_t byte) {
+  return byte == ' ' || byte == ',' || byte == '/';
+}
+
+constexpr std::optional<std::uint8_t> hexDigit(std::uint8_t ch) {
+  if (ch >= '0' && ch <= '9') return static_cast<std::uint8_t>(ch - '0');
+  if (ch >= 'A' && ch <= 'F') return static_cast<std::uint8_t>(ch - 'A' + 10);
+  if (ch >= 'a' && ch <= 'f') return static_cast<std::uint8_t>(ch - 'a' + 10);
+  return std::nullopt;
+}
+
+constexpr std::optional<std::uint8_t> decimalDigit(std::uint8_t ch) {
+  if (ch >= '0' && ch <= '9') return static_cast<std::uint8_t>(ch - '0');
+  return std::nullopt;
+}
+
+// The number of characters decides the notation; a token that is not a number in its
+// notation is refused like one of a bad length, never half read.
+std::optional<std::uint8_t> tokenValue(std::span<const std::uint8_t> token) {
+  auto number = [&](int base, auto digit) -> std::optional<std::uint8_t> {
+    unsigned value = 0;
+    for (std::uint8_t ch : token) {
+      std::optional<std::uint8_t> d = digit(ch);
+      if (!d) return std::nullopt;
+      value = value * static_cast<unsigned>(base) + *d;
+    }
+    return static_cast<std::uint8_t>(value & 0xFF);
+  };
+  switch (token.size()) {
+    case 1:
+      return token[0];
+    case 2:
+      return number(16, hexDigit);
+    case 3:
+      return number(10, decimalDigit);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The count byte tells the length, 0 for a disabled function; a damaged file may hold more
+// than 7, which is never read past the slot.
+std::size_t shownLength(std::span<const std::uint8_t> code) {
+  return std::min<std::size_t>(code[0], kMaxCodeBytes);
+}
+
+enum class Command { Edit, Save, Leave, Help };
+
+struct LetterCommand {
+  std::uint8_t ch;
+  Command command;
+};
+
+constexpr std::array<LetterCommand, 6> kLetterCommands = {{
+    {0x0D, Command::Edit},
+    {'E', Command::Edit},
+    {'S', Command::Save},
+    {0x1B, Command::Leave},
+    {'X', Command::Leave},
+    {'H', Command::Help},
+}};
+
+struct Movement {
+  std::uint8_t scan;
+  int (*select)(int slot);
+};
+
+constexpr std::array<Movement, 6> kMovements = {{
+    {0x48, [](int slot) { return slot - 1; }},
+    {0x4B, [](int slot) { return slot - 1; }},
+    {0x50, [](int slot) { return slot + 1; }},
+    {0x4D, [](int slot) { return slot + 1; }},
+    {0x47, [](int) { return kResetSlot; }},
+    {0x4F, [](int) { return kLastSlot; }},
+}};
+
+class PrinterCodesEditor {
+ public:
+  explicit PrinterCodesEditor(Session& session)
+      : session_(session),
+        screen_(session.screen),
+        target_(session.target),
+        block_(target_.blockSpan(kBlockLength)),
+        offset_(target_.targetMap.offset(Block::PrinterCodes)) {}
+
+  void run() {
+    target_.readBlock(block_, offset_);
+    if (target_.exitStatus != 0) return;
+    session_.settingsModified = 0;
+    selected_ = kResetSlot;
+    drawMainScreen();
+    while (!step()) {
+    }
+  }
+
+ private:
+  std::span<std::uint8_t> code(int slot) {
+    return block_.subspan(static_cast<std::size_t>(slot) * kPrinterCodeSize, kPrinterCodeSize);
+  }
+
+  // One pass of the selection loop; true once the editor is done.
+  bool step() {
+    if (selected_ > kLastSlot) selected_ = kResetSlot;
+    if (selected_ < kResetSlot) selected_ = kLastSlot;
+    const ScreenPos newCodesCell = besideAnchor(selected_, 4, 0);
+    screen_.cursorPos = newCodesCell;
+    screen_.showScript(kNewCodes);
+    screen_.showScript(kChoiceBar);
+
+    const std::uint16_t keyCode = screen_.readKey();
+    if (key::charCode(keyCode) == 0x00) {
+      move(key::scanCode(keyCode), newCodesCell);
+      return false;
+    }
+    const std::uint8_t ch = key::foldedChar(keyCode);
+    auto entry = std::find_if(kLetterCommands.begin(), kLetterCommands.end(),
+                              [ch](const LetterCommand& c) { return c.ch == ch; });
+    if (entry == kLetterCommands.end()) return false;
+    switch (entry->command) {
+      case Command::Edit:
+        if (enterPrinterCode(selected_)) ++selected_;
+        drawMainScreen();
+        return false;
+      case Command::Save:
+        return save();
+      case Command::Leave:
+        return !askSaveChanges(screen_, session_.settingsModified) || save();
+      case Command::Help:
+        showHelp();
+        drawMainScreen();
+        return false;
+    }
+    return false;
+  }
+
+  void move(std::uint8_t scan, ScreenPos newCodesCell) {
+    auto movement = std::find_if(kMovements.begin(), kMovements.end(),
+                                 [scan](const Movement& m) { return m.scan == scan; });
+    if (movement == kMovements.end()) return;
+    screen_.clearRegion(
+        newCodesCell, {newCodesCell.row, static_cast<std::uint8_t>(newCodesCell.col + kFieldEnd)});
+    selected_ = movement->select(selected_);
+  }
+
+  void drawMainScreen() {
+    screen_.clearScreen();
+    screen_.drawFrame({0, 0}, {24, 79}, 0x06);
+    screen_.showScript(kMainScreen);
+    for (int slot = kResetSlot; slot <= kLastSlot; ++slot) {
+      screen_.cursorPos = besideAnchor(slot, 0, 11);
+      screen_.showScript(kLabels[static_cast<std::size_t>(slot)]);
+      screen_.cursorPos = besideAnchor(slot, 1, 2);
+      showPrinterCode(slot);
+    }
+  }
+
+  // Three rows from the cursor: the code as glyphs, in hexadecimal and in decimal, each byte
+  // in a cell of four columns so that its notations stand one above the other.
+  void showPrinterCode(int slot) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const ScreenPos at = screen_.cursorPos;
+    auto bytes = code(slot).subspan(1, shownLength(code(slot)));
+
+    showRow(at, 0, kCharLabel, kCharAttr, bytes, [](std::uint8_t b) {
+      // A zero byte would end the text: it shows as the blank it is.
+      return std::array<std::uint8_t, 4>{' ', ' ', ' ', b == 0x00 ? std::uint8_t{' '} : b};
+    });
+    showRow(at, 1, kHexLabel, kHexAttr, bytes, [](std::uint8_t b) {
+      return std::array<std::uint8_t, 4>{' ', ' ', static_cast<std::uint8_t>(kHexDigits[b >> 4]),
+                                         static_cast<std::uint8_t>(kHexDigits[b & 0x0F])};
+    });
+    showRow(at, 2, kDecimalLabel, kDecimalAttr, bytes, [](std::uint8_t b) {
+      return std::array<std::uint8_t, 4>{' ', static_cast<std::uint8_t>('0' + b / 100),
+                                         static_cast<std::uint8_t>('0' + b / 10 % 10),
+                                         static_cast<std::uint8_t>('0' + b % 10)};
+    });
+    if (bytes.empty()) {
+      screen_.cursorPos = {static_cast<std::uint8_t>(at.row + 1),
+                           static_cast<std::uint8_t>(at.col + 8)};
+      screen_.showScript(kNotAssigned);
+    }
+  }
+
+  template <typename CellOf>
+  void showRow(ScreenPos at, int row, ScriptView label, std::uint8_t attr,
+               std::span<const std::uint8_t> bytes, CellOf cellOf) {
+    screen_.cursorPos = {static_cast<std::uint8_t>(at.row + row), at.col};
+    screen_.showScript(label);
+    screen_.currentAttr = attr;
+    for (std::uint8_t b : bytes) screen_.writeText(std::span<const std::uint8_t>(cellOf(b)));
+  }
+
+  // Takes a new code for the slot; true when one was stored. A refused entry shows its
+  // error line and opens the field again, empty.
+  bool enterPrinterCode(int slot) {
+    LineBuffer buffer = session_.lineBuffer;
+    while (true) {
+      buffer[0] = 0;
+      screen_.currentAttr = 0x70;
+      const std::uint16_t ending = editLine(screen_, buffer, besideAnchor(slot, 4, kFieldStart),
+                                            besideAnchor(slot, 4, kFieldEnd));
+      const std::size_t length = std::min<std::size_t>(buffer[0], buffer.size() - 1);
+      if (ending == key::kEsc || length == 0) return false;
+      auto typed = buffer.subspan(1, length);
+      PrinterCodeEntry entry = parsePrinterCode(typed);
+      switch (entry.kind) {
+        case PrinterCodeEntry::Kind::Empty:
+          return false;
+        case PrinterCodeEntry::Kind::Code:
+          store(code(slot), entry);
+          session_.settingsModified = kModified;
+          return true;
+        case PrinterCodeEntry::Kind::BadToken: {
+          BadEntryMessage message(typed.subspan(entry.tokenStart, entry.tokenLength));
+          screen_.cursorPos = kErrorLine;
+          showError(screen_, message.view());
+          break;
+        }
+        case PrinterCodeEntry::Kind::TooMany:
+          screen_.cursorPos = kErrorLine;
+          showError(screen_, kTooManyMessage);
+          break;
+      }
+    }
+  }
+
+  // A first byte 0 disables the function, whatever follows it.
+  static void store(std::span<std::uint8_t> slotBytes, const PrinterCodeEntry& entry) {
+    slotBytes[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
+    for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
+      slotBytes[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
+    }
+  }
+
+  // The slot of a switch-off code that is missing beside its switch-on code.
+  std::optional<int> missingOffCode() {
+    for (int on : {1, 3}) {
+      if (code(on)[0] != 0 && code(on + 1)[0] == 0) return on + 1;
+    }
+    return std::nullopt;
+  }
+
+  // True when the block was written (or the write failed, which exitStatus tells).
+  bool save() {
+    if (std::optional<int> missing = missingOffCode()) {
+      selected_ = *missing;
+      screen_.cursorPos = kErrorLine;
+      showError(screen_, kPairMessage);
+      drawMainScreen();
+      return false;
+    }
+    target_.writeBlock(block_, offset_);
+    return true;
+  }
+
+  void showHelp() {
+    screen_.clearScreen();
+    screen_.drawFrame({0, 0}, {24, 79}, 0x06);
+    screen_.showScript(kHelp);
+    (void)screen_.readKey();
+  }
+
+  Session& session_;
+  Screen& screen_;
+  TargetFile& target_;
+  std::span<std::uint8_t> block_;
+  std::uint32_t offset_;
+  int selected_ = kResetSlot;
+};
+
+}  // namespace
+
+PrinterCodeEntry parsePrinterCode(std::span<const std::uint8_t> text) {
+  PrinterCodeEntry entry;
+  std::size_t at = 0;
+  while (true) {
+    while (at < text.size() && isSeparator(text[at])) ++at;
+    if (at == text.size()) break;
+    const std::size_t start = at;
+    while (at < text.size() && !isSeparator(text[at])) ++at;
+    if (entry.count == kMaxCodeBytes) {
+      entry.kind = PrinterCodeEntry::Kind::TooMany;
+      return entry;
+    }
+    std::optional<std::uint8_t> value = tokenValue(text.subspan(start, at - start));
+    if (!value) {
+      entry.kind = PrinterCodeEntry::Kind::BadToken;
+      entry.tokenStart = start;
+      entry.tokenLength = at - start;
+      return entry;
+    }
+    entry.bytes[entry.count++] = *value;
+  }
+  if (entry.count > 0) entry.kind = PrinterCodeEntry::Kind::Code;
+  return entry;
+}
+
+void editPrinterCodes(Session& session) {
+  PrinterCodesEditor(session).run();
+}
+
+}  // namespace dz
