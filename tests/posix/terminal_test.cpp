@@ -132,6 +132,28 @@ TEST_F(Program, KeyThatChangesNothingWritesNothing) {
   }
 }
 
+TEST_F(Program, EditsTlComInPlaceByteForByte) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // Each key after the program has come to rest, as a person types: readKey drops type-ahead.
+  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << session.screen().dump();
+  }
+  EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+
+  std::vector<std::uint8_t> expected = before;
+  const std::uint32_t printerCodes = 0x6284;
+  expected[printerCodes + 0] = 2;
+  expected[printerCodes + 1] = 0x1B;
+  expected[printerCodes + 2] = 0x21;
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
+}
+
 TEST_F(Program, ResizeRepaintsEverything) {
   sample("3.00");
   PtySession session(launch());

@@ -55,8 +55,7 @@ class Renderer {
   // clears it and draws every cell.
   void invalidate();
 
-  // The SGR sequence and the glyph with which a cell is drawn.
-  [[nodiscard]] const std::string& style(std::uint8_t attr) const { return styles_[attr]; }
+  // The glyph with which a cell is drawn: a monochrome display shows some cells as nothing.
   [[nodiscard]] std::string glyph(Cell cell) const;
 
  private:
