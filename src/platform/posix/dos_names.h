@@ -1,0 +1,34 @@
+// How the names of one host directory look to DOS. Spellings are decided for a whole
+// directory at once, never for one name alone, so that two host names never meet in one
+// DOS name and a given listing always spells the same way.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dz::posix {
+
+// The upper case of DOS names: a to z only, as canonical paths fold them.
+[[nodiscard]] std::string dosUpper(std::string_view text);
+
+struct DosName {
+  std::string host;
+  std::string dos;
+};
+
+class DirectorySpelling {
+ public:
+  explicit DirectorySpelling(std::vector<std::string> hostNames);
+
+  // The host name that a DOS name stands for; DOS names compare without regard to case.
+  [[nodiscard]] std::optional<std::string> hostName(std::string_view dosName) const;
+  [[nodiscard]] std::optional<std::string> dosName(std::string_view hostName) const;
+  [[nodiscard]] const std::vector<DosName>& names() const { return names_; }
+
+ private:
+  std::vector<DosName> names_;
+};
+
+}  // namespace dz::posix

@@ -1,0 +1,263 @@
+#include "platform/posix/host_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/dos_names.h"
+
+namespace dz::posix {
+
+namespace {
+
+constexpr std::uint16_t kInvalidHandle = 6;
+
+struct ErrorClass {
+  int hostErrno;
+  std::uint16_t dosError;
+};
+
+// ENXIO is what opening a FIFO without a reader for writing gives: a file that is not a
+// regular file, refused like the others.
+constexpr std::array<ErrorClass, 14> kErrorClasses = {{
+    {ENOENT, dos_error::kNotFound},
+    {ENOTDIR, dos_error::kNotFound},
+    {ENAMETOOLONG, dos_error::kNotFound},
+    {ELOOP, dos_error::kNotFound},
+    {EACCES, dos_error::kAccessDenied},
+    {EPERM, dos_error::kAccessDenied},
+    {EROFS, dos_error::kAccessDenied},
+    {EISDIR, dos_error::kAccessDenied},
+    {ETXTBSY, dos_error::kAccessDenied},
+    {EBUSY, dos_error::kAccessDenied},
+    {ENXIO, dos_error::kAccessDenied},
+    {EMFILE, dos_error::kTooManyOpen},
+    {ENFILE, dos_error::kTooManyOpen},
+    {0, dos_error::kNone},
+}};
+
+std::string joinHost(const std::string& directory, std::string_view name) {
+  return (directory == "/" ? "" : directory) + "/" + std::string(name);
+}
+
+std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One DOS component in a host directory. A directory that may be searched but not listed
+// can only be asked for the name as written and in lower case.
+std::optional<std::string> findInDirectory(const std::string& directory, std::string_view dosName) {
+  if (auto names = listDirectory(directory)) {
+    auto host = DirectorySpelling(std::move(*names)).hostName(dosName);
+    if (!host) return std::nullopt;
+    return joinHost(directory, *host);
+  }
+  std::string lower(dosName);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; });
+  for (const std::string& name : {std::string(dosName), lower}) {
+    if (exists(joinHost(directory, name))) return joinHost(directory, name);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find(separator, start), text.size());
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// "." and ".." on the DOS text; ".." at the root stays at the root.
+std::vector<std::string> resolveDots(const std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  for (const std::string& part : parts) {
+    if (part == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (part != ".") {
+      out.push_back(part);
+    }
+  }
+  return out;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int openRetrying(const std::string& path, int flags) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Moves the whole span in as few calls as the host allows; a signal only delays it.
+template <typename Call>
+TransferResult transfer(std::size_t size, Call call) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = call(done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {done, dosErrorOf(errno)};
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, dos_error::kNone};
+}
+
+// The settings may not have reached the disk unless this succeeds.
+int flushToDisk(int fd) {
+#ifdef F_FULLFSYNC
+  if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  for (;;) {
+    if (fsync(fd) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+std::uint16_t dosErrorOf(int hostErrno) {
+  for (const ErrorClass& c : kErrorClasses) {
+    if (c.hostErrno == hostErrno) return c.dosError;
+  }
+  // Unexpected, and shown as such; kept below 256 and never 0.
+  return static_cast<std::uint16_t>(hostErrno > 0 && hostErrno < 256 ? hostErrno : 255);
+}
+
+std::optional<std::string> hostWorkingDirectory() {
+  std::array<char, 4096> buffer{};
+  if (!getcwd(buffer.data(), buffer.size())) return std::nullopt;
+  std::string physical = buffer.data();
+  const char* pwd = std::getenv("PWD");
+  if (pwd && pwd[0] == '/') {
+    std::vector<std::string> parts = split(pwd, '/');
+    bool plain = std::none_of(parts.begin(), parts.end(),
+                              [](const std::string& p) { return p == "." || p == ".."; });
+    if (plain && sameFile(pwd, physical)) return std::string(pwd);
+  }
+  return physical;
+}
+
+std::string dosSpellingOf(std::string_view absoluteHostPath) {
+  std::string directory = "/";
+  std::string spelled;
+  for (const std::string& name : split(absoluteHostPath, '/')) {
+    auto names = listDirectory(directory);
+    // An unlistable directory is spelled as if the name were alone in it.
+    if (!names || std::find(names->begin(), names->end(), name) == names->end()) {
+      names = std::vector<std::string>{name};
+    }
+    if (!spelled.empty()) spelled += '\\';
+    spelled += DirectorySpelling(std::move(*names)).dosName(name).value_or(dosUpper(name));
+    directory = joinHost(directory, name);
+  }
+  return spelled;
+}
+
+std::optional<std::string> hostPathOf(std::string_view dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':' || (dosPath[0] | 0x20) != 'z') return std::nullopt;
+  std::vector<std::string> parts = resolveDots(split(dosPath.substr(2), '\\'));
+  std::string host = "/";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto next = findInDirectory(host, parts[i]);
+    if (!next) return std::nullopt;
+    if (i + 1 < parts.size() && !isDirectory(*next)) return std::nullopt;
+    host = *next;
+  }
+  return host;
+}
+
+HostDos::~HostDos() {
+  for (const auto& [fd, mode] : handles_) ::close(fd);
+}
+
+std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
+  if (drive != kHostDrive && drive != 0) return std::nullopt;
+  auto cwd = hostWorkingDirectory();
+  if (!cwd) return std::nullopt;
+  return dosSpellingOf(*cwd);
+}
+
+OpenResult HostDos::open(std::string_view path, OpenMode mode) {
+  auto host = hostPathOf(path);
+  if (!host) return {-1, dos_error::kNotFound};
+  // Never O_CREAT nor O_TRUNC; O_NONBLOCK so that a FIFO cannot hang the program.
+  int flags = (mode == OpenMode::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = openRetrying(*host, flags);
+  if (fd < 0) return {-1, dosErrorOf(errno)};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, dos_error::kAccessDenied};
+  }
+  handles_[fd] = mode;
+  return {fd, dos_error::kNone};
+}
+
+void HostDos::seek(int handle, std::uint32_t offset) {
+  if (handles_.count(handle)) lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+}
+
+TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end() || it->second != OpenMode::Read) return {0, kInvalidHandle};
+  return transfer(into.size(), [&](std::size_t done) {
+    return ::read(handle, into.data() + done, into.size() - done);
+  });
+}
+
+TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end() || it->second != OpenMode::Write) return {0, kInvalidHandle};
+  return transfer(from.size(), [&](std::size_t done) {
+    return ::write(handle, from.data() + done, from.size() - done);
+  });
+}
+
+std::uint16_t HostDos::close(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kInvalidHandle;
+  bool written = it->second == OpenMode::Write;
+  handles_.erase(it);
+  int failure = written ? flushToDisk(handle) : 0;
+  // Not retried on EINTR: the descriptor is gone either way.
+  if (::close(handle) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  return written && failure ? dosErrorOf(failure) : dos_error::kNone;
+}
+
+}  // namespace dz::posix

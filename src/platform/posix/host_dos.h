@@ -1,0 +1,50 @@
+// DOS file services over the host's files. Drive Z: is the host's root directory, as the
+// best-known compatibility layer for DOS programs maps it, and the only drive there is.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace dz::posix {
+
+inline constexpr std::uint8_t kHostDrive = 26;  // Z:
+
+// The DOS error number for a failed host call: 2, 13 and 24 where the program names the
+// failure; any other errno stays as it is.
+[[nodiscard]] std::uint16_t dosErrorOf(int hostErrno);
+
+// The host directory the process runs in, as the user sees it: PWD when it names the same
+// directory as getcwd, so that a symbolic link in the user's path stays.
+[[nodiscard]] std::optional<std::string> hostWorkingDirectory();
+
+// The DOS spelling of an absolute host path, without drive and leading backslash
+// ("HOME\ALICE\MYGAME~1"), empty for the root.
+[[nodiscard]] std::string dosSpellingOf(std::string_view absoluteHostPath);
+
+// The host path that a canonical DOS path names; nothing for a missing path or another drive.
+[[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath);
+
+class HostDos final : public Dos {
+ public:
+  HostDos() = default;
+  HostDos(const HostDos&) = delete;
+  HostDos& operator=(const HostDos&) = delete;
+  ~HostDos() override;
+
+  std::uint8_t currentDrive() override { return kHostDrive; }
+  std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  OpenResult open(std::string_view path, OpenMode mode) override;
+  void seek(int handle, std::uint32_t offset) override;
+  TransferResult read(int handle, std::span<std::uint8_t> into) override;
+  TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t close(int handle) override;
+
+ private:
+  std::map<int, OpenMode> handles_;
+};
+
+}  // namespace dz::posix

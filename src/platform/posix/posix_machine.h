@@ -1,0 +1,39 @@
+// The real machine: the terminal as screen and keyboard, the host's files as drive Z:.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/posix/host_dos.h"
+#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_video.h"
+#include "platform/posix/terminal.h"
+
+namespace dz::posix {
+
+class PosixMachine {
+ public:
+  // Takes over the terminal; nothing, with the reason in `whyNot`, when the process has no
+  // usable terminal. Nothing has been drawn then.
+  [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot);
+
+  PosixMachine(const PosixMachine&) = delete;
+  PosixMachine& operator=(const PosixMachine&) = delete;
+  ~PosixMachine() { finish(); }
+
+  [[nodiscard]] Machine machine() { return {video_, keyboard_, dos_}; }
+  // Shows the last screen, leaves the cursor at the start of the row the program left it in,
+  // so that the shell prompt comes below the farewell lines, and restores the terminal.
+  void finish();
+
+ private:
+  PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode);
+
+  std::unique_ptr<Terminal> terminal_;
+  PosixVideo video_;
+  PosixKeyboard keyboard_;
+  HostDos dos_;
+};
+
+}  // namespace dz::posix

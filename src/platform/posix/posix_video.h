@@ -1,0 +1,52 @@
+// The video of the real machine: the cell array is the truth, and the terminal is brought up
+// to date with one write of the differences whenever the program is about to wait for a key,
+// rings the bell, or ends. As the program never pauses anywhere else, the user sees exactly
+// what unbuffered output would show.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/posix/renderer.h"
+
+namespace dz::posix {
+
+class PosixVideo final : public Video {
+ public:
+  using Output = std::function<void(std::string_view)>;
+
+  PosixVideo(ColorMode mode, Output output);
+
+  std::uint16_t crtPort() const override { return port_; }
+  void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
+  void setCursor(ScreenPos pos) override { screen_.cursor = pos; }
+  ScreenPos cursor() const override { return screen_.cursor; }
+  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override;
+  Cell cell(ScreenPos pos) const override;
+  void setAttribute(ScreenPos pos, std::uint8_t attr) override;
+  void bell() override;
+
+  // Sends the differences, if there are any, in one write.
+  void flush();
+  // The terminal has been resized or continued: draw everything again, or, on a terminal too
+  // small for the screen, only say so until it is large enough.
+  void repaint(bool fits);
+
+ private:
+  static bool onScreen(int row, int col) {
+    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
+  }
+  void send(std::string bytes);
+
+  std::uint16_t port_;
+  Output output_;
+  Renderer renderer_;
+  ScreenImage screen_;
+  std::uint8_t shapeStart_ = 6;
+  std::uint8_t shapeEnd_ = 7;
+  bool tooSmall_ = false;
+};
+
+}  // namespace dz::posix

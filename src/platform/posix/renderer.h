@@ -1,0 +1,82 @@
+// Brings a terminal up to date with an 80 x 25 screen of PC cells: code page 437 glyphs in
+// UTF-8, PC attributes as SGR, the hardware cursor as DECTCEM and DECSCUSR. It keeps what
+// the terminal shows, so that it writes only the differences.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace dz::posix {
+
+enum class ColorMode {
+  Ansi16,     // the 16 ANSI colours, which terminal themes may tint
+  TrueColor,  // the exact CGA palette
+  Monochrome  // attributes as a monochrome display shows them
+};
+
+// The terminal as the environment describes it.
+struct TerminalEnvironment {
+  std::string_view noColor;
+  std::string_view term;
+  std::string_view colorTerm;
+};
+
+[[nodiscard]] ColorMode chooseColorMode(const TerminalEnvironment& env);
+
+enum class CursorLook { Underline, Block, Hidden };
+
+// The BIOS cursor shape as the terminal can show it: a shape that fills at least the lower
+// half of the cell is the tall insert cursor; start line bit 5 switches the cursor off.
+[[nodiscard]] CursorLook cursorLook(std::uint8_t startLine, std::uint8_t endLine);
+
+struct ScreenImage {
+  std::array<Cell, kScreenRows * kScreenCols> cells{};
+  ScreenPos cursor{};
+  CursorLook look = CursorLook::Underline;
+
+  Cell& at(int row, int col) { return cells[static_cast<std::size_t>(row * kScreenCols + col)]; }
+  const Cell& at(int row, int col) const {
+    return cells[static_cast<std::size_t>(row * kScreenCols + col)];
+  }
+};
+
+class Renderer {
+ public:
+  explicit Renderer(ColorMode mode);
+
+  // The bytes that turn what the terminal shows into `screen`; empty when nothing changed.
+  [[nodiscard]] std::string update(const ScreenImage& screen);
+  // The terminal's contents are unknown (at start, after a resize or a stop): the next update
+  // clears it and draws every cell.
+  void invalidate();
+
+  // The glyph with which a cell is drawn: a monochrome display shows some cells as nothing.
+  [[nodiscard]] std::string glyph(Cell cell) const;
+
+ private:
+  struct Position {
+    int row = -1;  // -1: unknown
+    int col = -1;  // kScreenCols: just written the last column, a wrap may be pending
+  };
+
+  void moveTo(std::string& out, int row, int col, const ScreenImage& screen);
+  void drawCell(std::string& out, const ScreenImage& screen, int row, int col);
+  void showCursor(std::string& out, const ScreenImage& screen);
+  bool bridge(std::string& out, const ScreenImage& screen, int row, int col, std::size_t budget);
+
+  ColorMode mode_;
+  std::array<std::string, 256> styles_;
+  ScreenImage shown_;
+  bool valid_ = false;
+  Position at_;
+  const std::string* style_ = nullptr;  // the style in force; nothing when unknown
+  std::optional<bool> cursorVisible_;
+  std::optional<CursorLook> shape_;
+};
+
+}  // namespace dz::posix

@@ -1,0 +1,59 @@
+// The controlling terminal: raw mode, and its restoration on every way out of the process.
+// One terminal per process, since signal handlers need to find it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dz::posix {
+
+struct TerminalSize {
+  int rows = 0;
+  int cols = 0;
+  // A terminal that reports no size at all (0 x 0) is taken to be large enough.
+  [[nodiscard]] bool fits() const;
+};
+
+// What the terminal's contents need after an event from outside.
+struct TerminalEvents {
+  bool resized = false;
+  bool continued = false;  // back from a stop: raw mode is set again, the contents are unknown
+};
+
+class Terminal {
+ public:
+  Terminal() = default;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() { restore(""); }
+
+  // Checks that standard input and output are a terminal of at least 80 x 25, installs the
+  // signal handlers and enters raw mode. On failure, the message for standard error.
+  [[nodiscard]] std::optional<std::string> open();
+
+  [[nodiscard]] int input() const { return in_; }
+  [[nodiscard]] std::uint8_t eraseChar() const { return erase_; }
+  [[nodiscard]] TerminalSize size() const;
+  [[nodiscard]] TerminalEvents takeEvents();
+
+  // Writes all of it, whatever interrupts.
+  void write(std::string_view bytes) const;
+  // Discards input that has arrived but not been read.
+  void discardInput() const;
+
+  // Restores the terminal as it was found, after writing `leaving` (where the cursor goes),
+  // once: later calls, and the signal handlers after it, do nothing.
+  void restore(std::string_view leaving);
+  // Ends the process the way a hang-up would, when the terminal has gone away.
+  [[noreturn]] void hangUp();
+
+ private:
+  int in_ = 0;
+  int out_ = 1;
+  std::uint8_t erase_ = 0x7F;
+  bool opened_ = false;
+};
+
+}  // namespace dz::posix

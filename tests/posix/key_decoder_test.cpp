@@ -1,0 +1,344 @@
+#include "platform/posix/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace dz::posix {
+namespace {
+
+using Keys = std::vector<std::uint16_t>;
+using std::chrono::milliseconds;
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Bytes as they would be typed in C, so that a failing case shows its input.
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x21 && c <= 0x7E && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string hexKeys(const Keys& keys) {
+  std::string out;
+  for (std::uint16_t k : keys) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X ", k);
+    out += hex;
+  }
+  return out;
+}
+
+Keys drain(KeyDecoder& decoder) {
+  Keys keys;
+  while (auto k = decoder.nextKey()) keys.push_back(*k);
+  return keys;
+}
+
+// Feeds the reads one after the other, without time passing between them, then lets every
+// timeout run out.
+Keys decode(const std::vector<std::string>& reads, KeyDecoder::Settings settings = {}) {
+  KeyDecoder decoder(settings);
+  for (const std::string& read : reads) decoder.feed(bytesOf(read));
+  decoder.elapse(milliseconds(5000));
+  return drain(decoder);
+}
+
+struct Case {
+  std::string bytes;
+  Keys keys;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << '"' << escaped(c.bytes) << '"';
+}
+
+constexpr std::uint16_t F(int n) {
+  return static_cast<std::uint16_t>(key::kF1 + (n - 1) * 0x100);
+}
+
+using namespace std::string_literals;
+
+const std::vector<Case> kCases = {
+    // Printable ASCII: the US key's scan code and the character.
+    {"a", {0x1E61}},
+    {"A", {0x1E41}},
+    {"1", {0x0231}},
+    {" ", {0x3920}},
+    {"~", {0x297E}},
+    {"ab", {0x1E61, 0x3062}},
+    // Control characters.
+    {"\r", {key::kEnter}},
+    {"\n", {key::kCtrlEnter}},
+    {"\t", {key::kTab}},
+    {"\x7f", {key::kBackspace}},
+    {"\b", {key::kCtrlBackspace}},
+    {"\x1b[127;5u", {key::kCtrlBackspace}},
+    {"\0"s, {key::kCtrl2}},
+    {"\x01", {0x1E01}},
+    {"\x1a", {0x2C1A}},
+    {"\x03", {0x2E03}},
+    {"\x1c", {0x2B1C}},
+    // A lone Esc, once its wait has run out.
+    {"\x1b", {key::kEsc}},
+    {"\x1b\x1b[A", {key::kEsc, key::kUp}},
+    {"\x1b\x1b", {key::kEsc, key::kEsc}},
+    // Cursor keys, CSI and SS3.
+    {"\x1b[A", {key::kUp}},
+    {"\x1b[B", {key::kDown}},
+    {"\x1b[C", {key::kRight}},
+    {"\x1b[D", {key::kLeft}},
+    {"\x1bOA", {key::kUp}},
+    {"\x1bOB", {key::kDown}},
+    {"\x1bOC", {key::kRight}},
+    {"\x1bOD", {key::kLeft}},
+    {"\x1b[A\x1b[B", {key::kUp, key::kDown}},
+    // Home and End as xterm, tmux, the Linux console, PuTTY and rxvt send them.
+    {"\x1b[H", {key::kHome}},
+    {"\x1bOH", {key::kHome}},
+    {"\x1b[1~", {key::kHome}},
+    {"\x1b[7~", {key::kHome}},
+    {"\x1b[F", {key::kEnd}},
+    {"\x1bOF", {key::kEnd}},
+    {"\x1b[4~", {key::kEnd}},
+    {"\x1b[8~", {key::kEnd}},
+    {"\x1b[5~", {key::kPgUp}},
+    {"\x1b[6~", {key::kPgDn}},
+    {"\x1b[2~", {key::kIns}},
+    {"\x1b[3~", {key::kDel}},
+    // Ctrl on Left, Right, Home and End; any modifier that holds Ctrl.
+    {"\x1b[1;5D", {key::kCtrlLeft}},
+    {"\x1b[1;5C", {key::kCtrlRight}},
+    {"\x1b[1;5H", {key::kCtrlHome}},
+    {"\x1b[1;5F", {key::kCtrlEnd}},
+    {"\x1b[1;6D", {key::kCtrlLeft}},
+    {"\x1b[1;8C", {key::kCtrlRight}},
+    {"\x1b[1;2D", {key::kLeft}},
+    {"\x1b[1;3C", {key::kRight}},
+    {"\x1bOd", {key::kCtrlLeft}},
+    {"\x1bOc", {key::kCtrlRight}},
+    {"\x1b[7^", {key::kCtrlHome}},
+    {"\x1b[8^", {key::kCtrlEnd}},
+    {"\x1bO5D", {key::kCtrlLeft}},
+    // F1 to F10.
+    {"\x1bOP", {F(1)}},
+    {"\x1bOQ", {F(2)}},
+    {"\x1bOR", {F(3)}},
+    {"\x1bOS", {F(4)}},
+    {"\x1b[11~", {F(1)}},
+    {"\x1b[12~", {F(2)}},
+    {"\x1b[13~", {F(3)}},
+    {"\x1b[14~", {F(4)}},
+    {"\x1b[15~", {F(5)}},
+    {"\x1b[17~", {F(6)}},
+    {"\x1b[18~", {F(7)}},
+    {"\x1b[19~", {F(8)}},
+    {"\x1b[20~", {F(9)}},
+    {"\x1b[21~", {key::kF10}},
+    {"\x1b[[A", {F(1)}},
+    {"\x1b[[B", {F(2)}},
+    {"\x1b[[C", {F(3)}},
+    {"\x1b[[D", {F(4)}},
+    {"\x1b[[E", {F(5)}},
+    // Alt plus a letter.
+    {"\x1bx", {key::kAltX}},
+    {"\x1bX", {key::kAltX}},
+    {"\x1b"
+     "a",
+     {0x1E00}},
+    // Alt plus keypad digits: delivered after the third digit, before the next key, or when
+    // the second has passed.
+    {"\x1b"
+     "2\x1b"
+     "2",
+     {0x0016}},
+    {"\x1b"
+     "1\x1b"
+     "2\x1b"
+     "3",
+     {0x007B}},
+    {"\x1b"
+     "1\x1b"
+     "2\x1b"
+     "3\x1b"
+     "4",
+     {0x007B, 0x0004}},
+    {"\x1b"
+     "6\x1b"
+     "5a",
+     {0x0041, 0x1E61}},
+    {"\x1b"
+     "3\x1b"
+     "0\x1b"
+     "0",
+     {0x002C}},
+    {"\x1b"
+     "2\x1b"
+     "5\x1b"
+     "6",
+     {}},
+    // UTF-8: the code page 437 byte, scan code 0; characters it cannot show are dropped.
+    {"\xc3\xa9", {0x0082}},
+    {"\xe2\x98\xba", {0x0001}},
+    {"\xe2\x95\x94", {0x00C9}},
+    {"\xc2\xa0", {0x00FF}},
+    {"\xe2\x82\xac", {}},
+    {"\xf0\x9f\x98\x80x", {0x2D78}},
+    {"\xc3\xa9\xc3\xa9", {0x0082, 0x0082}},
+    {"\xff"
+     "a",
+     {0x1E61}},
+    {"\xc3(", {0x0A28}},
+    {"\xe0\x80\xaf", {}},
+    // Unknown sequences are dropped whole; their bytes never arrive as characters.
+    {"\x1b[200~", {}},
+    {"\x1b[99~x", {0x2D78}},
+    {"\x1b[<0;10;5M"
+     "a",
+     {0x1E61}},
+    {"\x1b[?1;2c", {}},
+    {"\x1b[I\x1b[O", {}},
+    {"\x1bOx", {}},
+    {"\x1b[1;5Z", {}},
+    {"\x1b,", {}},
+};
+
+class DecoderTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecoderTable, WholeRead) {
+  EXPECT_EQ(hexKeys(decode({GetParam().bytes})), hexKeys(GetParam().keys));
+}
+
+TEST_P(DecoderTable, CutAtEveryByte) {
+  const std::string& bytes = GetParam().bytes;
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    EXPECT_EQ(hexKeys(decode({bytes.substr(0, cut), bytes.substr(cut)})), hexKeys(GetParam().keys))
+        << "cut after " << cut << " bytes";
+  }
+}
+
+TEST_P(DecoderTable, OneByteAtATime) {
+  std::vector<std::string> reads;
+  for (char c : GetParam().bytes) reads.emplace_back(1, c);
+  EXPECT_EQ(hexKeys(decode(reads)), hexKeys(GetParam().keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, DecoderTable, ::testing::ValuesIn(kCases));
+
+TEST(KeyDecoder, EraseCharacterDecidesWhichIsBackspace) {
+  KeyDecoder::Settings hash;
+  hash.erase = 0x08;
+  EXPECT_EQ(hexKeys(decode({"\b\x7f"}, hash)), hexKeys({key::kBackspace, key::kCtrlBackspace}));
+  KeyDecoder::Settings disabled;
+  disabled.erase = 0x00;  // VERASE switched off: the common case is assumed
+  EXPECT_EQ(hexKeys(decode({"\x7f\b"}, disabled)), hexKeys({key::kBackspace, key::kCtrlBackspace}));
+}
+
+// A read, then the time that passes before the next one.
+struct Step {
+  std::string bytes;
+  int waitMs = 0;
+};
+
+struct TimedCase {
+  std::string name;
+  std::vector<Step> steps;
+  Keys keys;
+  int tailWaitMs = 25;
+};
+
+void PrintTo(const TimedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<TimedCase> kTimedCases = {
+    {"EscThenLetterAfterTheWait", {{"\x1b", 25}, {"x", 0}}, {key::kEsc, 0x2D78}},
+    {"EscThenLetterWithinTheWait", {{"\x1b", 24}, {"x", 0}}, {key::kAltX}},
+    {"SequenceTailTimesOut", {{"\x1b[", 30}, {"A", 0}}, {key::kEsc, 0x1A5B, 0x1E41}},
+    {"HalfSequenceTakenAsItsBytes", {{"\x1b[1;", 30}}, {key::kEsc, 0x1A5B, 0x0231, 0x273B}},
+    {"SsThreeAloneIsAltO", {{"\x1bO", 30}}, {0x1800}},
+    {"SshWaitsLonger", {{"\x1b", 60}, {"[A", 0}}, {key::kUp}, 100},
+    {"SshStillEndsTheWait", {{"\x1b", 100}, {"x", 0}}, {key::kEsc, 0x2D78}, 100},
+    {"HalfUtf8TimesOut", {{"\xc3", 30}, {"\xa9", 0}}, {}},
+    {"KeypadNumberWaitsASecond",
+     {{"\x1b"
+       "2",
+       600},
+      {"\x1b"
+       "2",
+       999}},
+     {}},
+    {"KeypadNumberEndsAfterASecond",
+     {{"\x1b"
+       "2",
+       600},
+      {"\x1b"
+       "2",
+       1000}},
+     {0x0016}},
+    {"KeypadNumberEndedByEsc",
+     {{"\x1b"
+       "2\x1b"
+       "2\x1b",
+       25}},
+     {0x0016, key::kEsc}},
+};
+
+class TimedDecoding : public ::testing::TestWithParam<TimedCase> {};
+
+TEST_P(TimedDecoding, KeysArriveInOrder) {
+  KeyDecoder::Settings settings;
+  settings.tailWait = milliseconds(GetParam().tailWaitMs);
+  KeyDecoder decoder(settings);
+  for (const Step& step : GetParam().steps) {
+    decoder.feed(bytesOf(step.bytes));
+    // Time passes in small ticks, as a poll loop would hand it on.
+    for (int left = step.waitMs; left > 0; left -= 5)
+      decoder.elapse(milliseconds(std::min(left, 5)));
+  }
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys(GetParam().keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, TimedDecoding, ::testing::ValuesIn(kTimedCases),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(KeyDecoder, SaysWhenItsTimeoutsRunOut) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.timeUntilDue(), std::nullopt);
+  decoder.feed(bytesOf("\x1b"));
+  EXPECT_EQ(decoder.timeUntilDue(), milliseconds(25));
+  decoder.elapse(milliseconds(10));
+  EXPECT_EQ(decoder.timeUntilDue(), milliseconds(15));
+  decoder.feed(bytesOf("2"));
+  EXPECT_EQ(decoder.timeUntilDue(), KeyDecoder::kKeypadWait);
+  EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoder, ClearDropsKeysTailAndKeypadNumber) {
+  KeyDecoder decoder;
+  decoder.feed(
+      bytesOf("ab\x1b"
+              "1\x1b["));
+  decoder.clear();
+  EXPECT_EQ(decoder.timeUntilDue(), std::nullopt);
+  decoder.feed(bytesOf("A"));
+  decoder.elapse(milliseconds(5000));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E41}));
+}
+
+}  // namespace
+}  // namespace dz::posix

@@ -1,0 +1,269 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace dz::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Only a guard against a hang; nothing here measures speed.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+std::string procFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+char processState(pid_t pid) {
+  std::string stat = procFile(pid, "stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+[[noreturn]] void execProgram(const Launch& launch) {
+  if (chdir(launch.cwd.c_str()) != 0) _exit(121);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("PWD", launch.cwd.c_str(), 1);
+  for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
+  for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> argv;
+  std::string program = DZ_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> args = launch.args;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(122);
+}
+
+void writeInt(int fd, int value) {
+  if (write(fd, &value, sizeof value) != sizeof value) _exit(123);
+}
+
+// A small shell: it leads the terminal's session and runs the program as its foreground
+// job, so that the program can be stopped (a stop signal leaves an orphaned process group
+// running). It reports the program's pid, and at the end its wait status, on `report`.
+[[noreturn]] void runShell(const Launch& launch, const char* slavePath, int report) {
+  setsid();
+  int tty = open(slavePath, O_RDWR);  // becomes the controlling terminal
+  if (tty < 0) _exit(120);
+  pid_t job = fork();
+  if (job == 0) {
+    std::signal(SIGTTOU, SIG_IGN);
+    setpgid(0, 0);
+    tcsetpgrp(tty, getpid());
+    std::signal(SIGTTOU, SIG_DFL);
+    for (int fd = 0; fd < 3; ++fd) dup2(tty, fd);
+    close(tty);
+    close(report);
+    execProgram(launch);
+  }
+  setpgid(job, job);
+  writeInt(report, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  writeInt(report, status);
+  _exit(0);
+}
+
+Finish finishOf(int status) {
+  if (WIFEXITED(status)) return {true, WEXITSTATUS(status), 0};
+  return {false, -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+}  // namespace
+
+std::optional<std::string> PtySession::unavailable() {
+  int fd = posix_openpt(O_RDWR | O_NOCTTY);
+  if (fd < 0) return "no pseudo-terminal can be opened here";
+  close(fd);
+  if (procFile(getpid(), "wchan").empty()) {
+    return "/proc/PID/wchan is missing; the tests cannot tell when the program waits for a key";
+  }
+  return std::nullopt;
+}
+
+PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const char* slavePath = ptsname(master_);
+  slave_ = open(slavePath, O_RDWR | O_NOCTTY);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(launch.rows);
+  size.ws_col = static_cast<unsigned short>(launch.cols);
+  ioctl(master_, TIOCSWINSZ, &size);
+  tcgetattr(slave_, &before_);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  std::string path = slavePath;
+  int report[2];
+  if (pipe(report) != 0) throw std::runtime_error("no pipe");
+  shell_ = fork();
+  if (shell_ == 0) {
+    close(report[0]);
+    runShell(launch, path.c_str(), report[1]);
+  }
+  close(report[1]);
+  report_ = report[0];
+  if (read(report_, &pid_, sizeof pid_) != sizeof pid_) throw std::runtime_error("no program");
+}
+
+PtySession::~PtySession() {
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    kill(pid_, SIGCONT);
+    waitpid(shell_, nullptr, 0);
+  }
+  close(report_);
+  close(master_);
+  close(slave_);
+}
+
+// Whether the program has ended; its shell then reports how.
+bool PtySession::ended() {
+  if (ended_) return true;
+  int status = 0;
+  if (waitpid(shell_, &status, WNOHANG) != shell_) return false;
+  int programStatus = 0;
+  if (read(report_, &programStatus, sizeof programStatus) == sizeof programStatus) {
+    finish_ = finishOf(programStatus);
+  }
+  ended_ = true;
+  return true;
+}
+
+void PtySession::send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    drain();
+  }
+}
+
+bool PtySession::drain() {
+  bool any = false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return any;
+    screen_.feed({buffer, static_cast<std::size_t>(n)});
+    bytes_ += static_cast<std::size_t>(n);
+    any = true;
+  }
+}
+
+// Asleep in poll, with nothing typed left unread.
+bool PtySession::waitingForInput() const {
+  int unread = 0;
+  ioctl(slave_, FIONREAD, &unread);
+  return unread == 0 && processState(pid_) == 'S' &&
+         procFile(pid_, "wchan").find("poll") != std::string::npos;
+}
+
+bool PtySession::settle() {
+  auto deadline = Clock::now() + kPatience;
+  int calm = 0;
+  while (Clock::now() < deadline) {
+    bool wrote = drain();
+    if (ended()) {
+      drain();
+      return false;
+    }
+    calm = (!wrote && waitingForInput()) ? calm + 1 : 0;
+    if (calm >= 3) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+Finish PtySession::finish() {
+  auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (ended()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  drain();
+  return finish_;
+}
+
+void PtySession::resize(int rows, int cols) {
+  screen_.resize(rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+void PtySession::signal(int sig) {
+  kill(pid_, sig);
+}
+
+bool PtySession::waitStopped() {
+  auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (processState(pid_) == 'T') return true;
+    if (ended()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+termios PtySession::modes() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args) {
+  int err[2];
+  if (pipe(err) != 0) return {-1, ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    std::string program = DZ_PROGRAM;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(122);
+  }
+  close(err[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(err[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+}  // namespace dz::test

@@ -1,0 +1,79 @@
+// The built program in a pseudo-terminal, with libvterm as the terminal on the other side.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vterm_screen.h"
+
+namespace dz::test {
+
+struct Launch {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;  // on top of a plain xterm setting
+  std::string cwd = "/";
+  int rows = 25;
+  int cols = 80;
+};
+
+struct Finish {
+  bool exited = false;
+  int code = -1;   // the exit code, when it exited
+  int signal = 0;  // the signal that ended it, otherwise
+};
+
+class PtySession {
+ public:
+  // Why sessions cannot run here, if they cannot: no pseudo-terminals, or no /proc to tell
+  // when the program waits for a key.
+  static std::optional<std::string> unavailable();
+
+  explicit PtySession(const Launch& launch);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void send(const std::string& bytes);
+  // Until the program waits for a key with everything drawn; false if it ended instead or
+  // never came to rest.
+  bool settle();
+  // Until the program ends, reading all it writes.
+  Finish finish();
+  void resize(int rows, int cols);
+  void signal(int sig);
+  // Until the program has stopped (true) after a stop signal.
+  bool waitStopped();
+
+  VtScreen& screen() { return screen_; }
+  // Every byte the program has written so far.
+  [[nodiscard]] std::size_t bytesWritten() const { return bytes_; }
+  // The terminal's modes as the program leaves them, and as they were before it ran.
+  [[nodiscard]] termios modes() const;
+  [[nodiscard]] const termios& modesBefore() const { return before_; }
+
+ private:
+  bool drain();
+  bool waitingForInput() const;
+  bool ended();
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t shell_ = -1;
+  pid_t pid_ = -1;
+  int report_ = -1;
+  bool ended_ = false;
+  Finish finish_;
+  std::size_t bytes_ = 0;
+  termios before_{};
+  VtScreen screen_;
+};
+
+// Runs the program with standard input from /dev/null; its exit code and standard error.
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args);
+
+}  // namespace dz::test

@@ -1,0 +1,310 @@
+#include "platform/posix/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/cp437.h"
+#include "platform/posix/posix_video.h"
+#include "vterm_screen.h"
+
+namespace dz::posix {
+namespace {
+
+using test::CellLook;
+using test::Colour;
+using test::indexed;
+using test::rgb;
+using test::VtScreen;
+
+// A renderer drawing into libvterm.
+class Rendering {
+ public:
+  explicit Rendering(ColorMode mode) : renderer_(mode), term_(25, 80) {}
+
+  std::string update() {
+    std::string bytes = renderer_.update(image);
+    term_.feed(bytes);
+    return bytes;
+  }
+  CellLook look(int row, int col) const { return term_.cell(row, col); }
+  VtScreen& term() { return term_; }
+  Renderer& renderer() { return renderer_; }
+
+  ScreenImage image;
+
+ private:
+  Renderer renderer_;
+  VtScreen term_;
+};
+
+// The glyph and colours of every cell are what the image holds.
+::testing::AssertionResult showsImage(Rendering& r, ColorMode mode) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      Cell cell = r.image.at(row, col);
+      CellLook look = r.look(row, col);
+      std::string glyph = cp437::glyphUtf8(cell.ch);
+      if (mode != ColorMode::Monochrome && look.text != glyph) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": " << look.text << " instead of " << glyph;
+      }
+      if (mode == ColorMode::Ansi16 && look.bg != indexed(0) && (cell.attr & 0x70) == 0) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": background " << test::describe(look.bg);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Renderer, UnchangedScreenWritesNothing) {
+  Rendering r(ColorMode::Ansi16);
+  r.image.at(3, 4) = {'A', 0x1E};
+  EXPECT_FALSE(r.update().empty());
+  EXPECT_EQ(r.update(), "");
+}
+
+TEST(Renderer, OneChangedCellWritesAShortSequence) {
+  Rendering r(ColorMode::Ansi16);
+  r.image.cursor = {14, 18};
+  r.update();
+  r.image.at(14, 18) = {'z', 0x07};
+  std::string bytes = r.update();
+  // Move there, the colours, the glyph, and the cursor back onto the cell.
+  EXPECT_LE(bytes.size(), 32u) << bytes;
+  EXPECT_EQ(r.look(14, 18).text, "z");
+  EXPECT_EQ(r.term().cursorRow(), 14);
+  EXPECT_EQ(r.term().cursorCol(), 18);
+}
+
+TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
+  Rendering r(ColorMode::Ansi16);
+  r.term().feed("left over from the shell\r\n\x1b[41mred");
+  for (int i = 0; i < 256; ++i) r.image.at(i / 80, i % 80) = {static_cast<std::uint8_t>(i), 0x07};
+  r.update();
+  EXPECT_TRUE(showsImage(r, ColorMode::Ansi16)) << r.term().dump();
+  EXPECT_EQ(r.term().text(0, 0, 3), " ☺☻");
+  EXPECT_EQ(r.term().text(0, 16, 2), "►◄");   // 0x10 0x11
+  EXPECT_EQ(r.term().text(0, 26, 3), "→←∟");  // 0x1A 0x1B 0x1C
+  EXPECT_EQ(r.term().text(1, 47, 1), "⌂");    // 0x7F
+  EXPECT_EQ(r.term().text(2, 41, 3), "╔╩╦");  // 0xC9 0xCA 0xCB
+}
+
+TEST(Renderer, ScatteredChangesEndAsTheImage) {
+  for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+    Rendering r(mode);
+    std::mt19937 random(7);
+    r.update();
+    for (int round = 0; round < 40; ++round) {
+      int changes = static_cast<int>(random() % 60);
+      for (int i = 0; i < changes; ++i) {
+        int row = static_cast<int>(random() % 25), col = static_cast<int>(random() % 80);
+        // Runs of a few cells in one attribute, as screens draw them.
+        auto attr = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 256 : 0x1E);
+        for (int k = 0; k < 1 + static_cast<int>(random() % 6) && col + k < 80; ++k) {
+          r.image.at(row, col + k) = {static_cast<std::uint8_t>(random() % 256), attr};
+        }
+      }
+      r.image.cursor = {static_cast<std::uint8_t>(random() % 26),
+                        static_cast<std::uint8_t>(random() % 80)};
+      r.update();
+      ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
+    }
+  }
+}
+
+TEST(Renderer, InvalidatedTerminalIsDrawnAgain) {
+  Rendering r(ColorMode::Ansi16);
+  r.image.at(5, 5) = {0xDB, 0x4E};
+  r.update();
+  r.term().wipe();
+  EXPECT_EQ(r.update(), "");
+  r.renderer().invalidate();
+  r.update();
+  EXPECT_EQ(r.look(5, 5).text, "█");
+  EXPECT_EQ(r.look(5, 5).bg, indexed(1));
+}
+
+struct ColourCase {
+  std::uint8_t attr;
+  Colour fg;
+  Colour bg;
+  bool blink;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << "attribute " << int(c.attr);
+}
+
+class AnsiColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(AnsiColours, PcNumbersInAnsiOrder) {
+  Rendering r(ColorMode::Ansi16);
+  r.image.at(0, 0) = {'X', GetParam().attr};
+  r.update();
+  EXPECT_EQ(r.look(0, 0).fg, GetParam().fg) << test::describe(r.look(0, 0).fg);
+  EXPECT_EQ(r.look(0, 0).bg, GetParam().bg) << test::describe(r.look(0, 0).bg);
+  EXPECT_EQ(r.look(0, 0).blink, GetParam().blink);
+  EXPECT_FALSE(r.look(0, 0).bold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AnsiColours,
+                         ::testing::ValuesIn(std::vector<ColourCase>{
+                             {0x07, indexed(7), indexed(0), false},
+                             {0x1E, indexed(11), indexed(4), false},  // yellow on blue
+                             {0x06, indexed(3), indexed(0), false},   // brown
+                             {0x0C, indexed(9), indexed(0), false},   // light red
+                             {0x0A, indexed(10), indexed(0), false},  // light green
+                             {0x4F, indexed(15), indexed(1), false},  // white on red
+                             {0x30, indexed(0), indexed(6), false},   // black on cyan
+                             {0x59, indexed(12), indexed(5), false},  // light blue on magenta
+                             {0x78, indexed(8), indexed(7), false},   // dark grey on grey
+                             {0x8F, indexed(15), indexed(0), true},
+                             {0xCF, indexed(15), indexed(1), true},
+                         }));
+
+class TrueColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TrueColours, ExactCgaPalette) {
+  Rendering r(ColorMode::TrueColor);
+  r.image.at(0, 0) = {'X', GetParam().attr};
+  r.update();
+  EXPECT_EQ(r.look(0, 0).fg, GetParam().fg) << test::describe(r.look(0, 0).fg);
+  EXPECT_EQ(r.look(0, 0).bg, GetParam().bg) << test::describe(r.look(0, 0).bg);
+  EXPECT_EQ(r.look(0, 0).blink, GetParam().blink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, TrueColours,
+                         ::testing::ValuesIn(std::vector<ColourCase>{
+                             {0x06, rgb(0xAA5500), rgb(0x000000), false},
+                             {0x1E, rgb(0xFFFF55), rgb(0x0000AA), false},
+                             {0x78, rgb(0x555555), rgb(0xAAAAAA), false},
+                             {0xE9, rgb(0x5555FF), rgb(0xAA5500), true},
+                         }));
+
+struct MonoCase {
+  std::uint8_t attr;
+  bool visible;
+  bool bold;
+  bool underline;
+  bool reverse;
+  bool blink;
+};
+
+void PrintTo(const MonoCase& c, std::ostream* os) {
+  *os << "attribute " << int(c.attr);
+}
+
+class Monochrome : public ::testing::TestWithParam<MonoCase> {};
+
+TEST_P(Monochrome, AsAMonochromeDisplayShowsIt) {
+  Rendering r(ColorMode::Monochrome);
+  r.image.at(0, 0) = {'X', GetParam().attr};
+  r.update();
+  CellLook look = r.look(0, 0);
+  EXPECT_EQ(look.text, GetParam().visible ? "X" : " ");
+  EXPECT_EQ(look.bold, GetParam().bold);
+  EXPECT_EQ(look.underline, GetParam().underline);
+  EXPECT_EQ(look.reverse, GetParam().reverse);
+  EXPECT_EQ(look.blink, GetParam().blink);
+  EXPECT_EQ(look.fg, Colour{}) << test::describe(look.fg);
+  EXPECT_EQ(look.bg, Colour{}) << test::describe(look.bg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, Monochrome,
+                         ::testing::ValuesIn(std::vector<MonoCase>{
+                             // visible bold underline reverse blink
+                             {0x00, false, false, false, false, false},
+                             {0x08, false, false, false, false, false},
+                             {0x80, false, false, false, false, false},
+                             {0x88, false, false, false, false, false},
+                             {0x07, true, false, false, false, false},
+                             {0x0F, true, true, false, false, false},
+                             {0x01, true, false, true, false, false},
+                             {0x09, true, true, true, false, false},
+                             {0x70, true, false, false, true, false},
+                             {0xF0, true, false, false, true, true},
+                             {0x87, true, false, false, false, true},
+                             {0x17, true, false, false, false, false},
+                             {0x71, true, false, false, false, false},
+                         }));
+
+TEST(Renderer, CursorShapeAndVisibility) {
+  Rendering r(ColorMode::Ansi16);
+  r.image.cursor = {14, 18};
+  r.image.look = cursorLook(6, 7);
+  r.update();
+  EXPECT_TRUE(r.term().cursorVisible());
+  EXPECT_EQ(r.term().cursorShape(), test::CursorShape::Underline);
+  r.image.look = cursorLook(3, 7);
+  r.update();
+  EXPECT_EQ(r.term().cursorShape(), test::CursorShape::Block);
+  r.image.cursor = {25, 0};
+  r.update();
+  EXPECT_FALSE(r.term().cursorVisible());
+  r.image.cursor = {3, 3};
+  r.update();
+  EXPECT_TRUE(r.term().cursorVisible());
+  EXPECT_EQ(r.term().cursorRow(), 3);
+}
+
+TEST(CursorLook, FromBiosShapes) {
+  EXPECT_EQ(cursorLook(6, 7), CursorLook::Underline);
+  EXPECT_EQ(cursorLook(11, 12), CursorLook::Underline);
+  EXPECT_EQ(cursorLook(3, 7), CursorLook::Block);
+  EXPECT_EQ(cursorLook(5, 12), CursorLook::Block);
+  EXPECT_EQ(cursorLook(0x20, 0), CursorLook::Hidden);
+}
+
+TEST(ColorModeChoice, FromTheEnvironment) {
+  struct Case {
+    TerminalEnvironment env;
+    ColorMode mode;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"", "xterm-256color", ""}, ColorMode::Ansi16},
+           {{"", "xterm-256color", "truecolor"}, ColorMode::TrueColor},
+           {{"", "tmux-256color", "24bit"}, ColorMode::TrueColor},
+           {{"1", "xterm-256color", "truecolor"}, ColorMode::Monochrome},
+           {{"", "dumb", ""}, ColorMode::Monochrome},
+           {{"", "vt100", ""}, ColorMode::Monochrome},
+           {{"", "vt220", ""}, ColorMode::Monochrome},
+           {{"", "vt102", "truecolor"}, ColorMode::Monochrome},
+           {{"", "vt320", ""}, ColorMode::Monochrome},
+           {{"", "linux", ""}, ColorMode::Ansi16},
+       }) {
+    EXPECT_EQ(chooseColorMode(c.env), c.mode)
+        << c.env.noColor << "/" << c.env.term << "/" << c.env.colorTerm;
+  }
+}
+
+TEST(PosixVideo, FlushesOnlyDifferencesAndRingsAfterThem) {
+  std::vector<std::string> writes;
+  PosixVideo video(ColorMode::Ansi16, [&](std::string_view b) { writes.emplace_back(b); });
+  EXPECT_EQ(video.crtPort(), kColorCrtPort);
+  video.writeChars({2, 78}, 'x', 0x1E, 5);  // cut at the right edge
+  video.setCursor({25, 0});
+  video.flush();
+  ASSERT_EQ(writes.size(), 1u);
+  video.flush();
+  EXPECT_EQ(writes.size(), 1u);
+  video.bell();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[1], "\a");
+  video.writeChars({0, 0}, 'y', 0x07, 1);
+  video.bell();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[2].back(), '\a');
+  EXPECT_GT(writes[2].size(), 1u);
+
+  VtScreen term(25, 80);
+  for (const std::string& w : writes) term.feed(w);
+  EXPECT_EQ(term.text(2, 77, 3), " xx");
+  EXPECT_EQ(term.text(3, 0, 1), " ");
+  EXPECT_EQ(term.bells(), 2);
+  EXPECT_EQ(PosixVideo(ColorMode::Monochrome, [](std::string_view) {}).crtPort(), kMonoCrtPort);
+}
+
+}  // namespace
+}  // namespace dz::posix

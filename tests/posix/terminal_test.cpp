@@ -1,0 +1,240 @@
+// The built program in a pseudo-terminal, read back cell by cell from libvterm.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/posix/host_dos.h"
+#include "pty_session.h"
+#include "sample_file.h"
+#include "temp_dir.h"
+
+namespace dz::test {
+namespace {
+
+constexpr const char* kAltX = "\x1bx";
+const std::string kFarewell = "Good-Bye from TOLVANE configuration utility ☻";
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = PtySession::unavailable()) GTEST_SKIP() << *why;
+  }
+  // A directory that holds a sample TL.COM of the version; the DOS path of that TL.COM.
+  std::string sample(const std::string& version) {
+    auto bytes = sample::buildSampleFile(version);
+    dir_.write("TL.COM", *bytes);
+    return "Z:\\" + spelling() + "\\TL.COM";
+  }
+  // The DOS spelling of the temporary directory, as the menu shows it.
+  std::string spelling() const { return posix::dosSpellingOf(dir_.path()); }
+  Launch launch(std::vector<std::pair<std::string, std::string>> env = {}) const {
+    return {{dir_.path()}, std::move(env), "/", 25, 80};
+  }
+
+  TempDir dir_;
+};
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+TEST_F(Program, MenuOfVersion300InItsColours) {
+  std::string target = sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.text(0, 0, 3), "╔══") << s.dump();
+  EXPECT_EQ(s.cell(0, 0).fg, indexed(3));  // brown frame, attribute 0x06
+  EXPECT_EQ(s.text(2, 0, 2), "╟─");
+  EXPECT_EQ(s.text(1, 12, 49), "DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY");
+  EXPECT_EQ(s.cell(1, 12).fg, indexed(9));
+  EXPECT_EQ(s.row(4),
+            "║                 4 - Set colors                                               ║");
+  EXPECT_EQ(s.cell(4, 18).fg, indexed(10));
+  EXPECT_EQ(s.cell(4, 19).fg, indexed(7));
+  EXPECT_EQ(s.text(10, 12, 23), "[Alt-X] - Return to DOS");
+  EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(target.size())), "Configuring: " + target);
+  EXPECT_EQ(s.cell(13, 15).fg, indexed(10));
+  EXPECT_EQ(s.text(14, 2, 16), "Configure What: ");
+  EXPECT_EQ(s.cell(14, 2).bg, indexed(0));
+  EXPECT_EQ(s.cursorRow(), 14);
+  EXPECT_EQ(s.cursorCol(), 18);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursorShape(), CursorShape::Underline);
+}
+
+TEST_F(Program, AltXLeavesTheFarewellAndTheTerminalAsItWas) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.send(kAltX);
+  Finish end = session.finish();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kFarewell) << s.dump();
+  for (int row = 1; row < 25; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
+  // The shell prompt comes at the start of the row below the farewell.
+  EXPECT_EQ(s.cursorRow(), 1);
+  EXPECT_EQ(s.cursorCol(), 0);
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursorShape(), CursorShape::Block);  // the terminal's default again
+  EXPECT_TRUE(s.penIsDefault());
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+TEST_F(Program, UnknownVersionGives100AndTheHints) {
+  std::vector<std::uint8_t> bytes = *sample::buildSampleFile("3.00");
+  bytes[1] = 0x12;
+  bytes[2] = 0x34;
+  dir_.write("TL.COM", bytes);
+  PtySession session(launch());
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 100);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(1), "");
+  EXPECT_EQ(s.row(2), "Unknown TOLVANE version");
+  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(4),
+            "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
+  EXPECT_EQ(s.cursorRow(), 5);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+TEST_F(Program, NoColorRendersMonochrome) {
+  sample("3.00");
+  PtySession session(launch({{"NO_COLOR", "1"}}));
+  ASSERT_TRUE(session.settle());
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.text(1, 12, 8), "DUDAZAVU") << s.dump();
+  for (auto [row, col] : {std::pair{0, 0}, {1, 12}, {4, 18}, {14, 2}}) {
+    EXPECT_EQ(s.cell(row, col).fg, Colour{}) << row << "," << col;
+    EXPECT_EQ(s.cell(row, col).bg, Colour{}) << row << "," << col;
+  }
+  EXPECT_TRUE(s.cell(1, 12).bold);   // 0x0C: intensity
+  EXPECT_TRUE(s.cell(4, 18).bold);   // 0x0A
+  EXPECT_FALSE(s.cell(0, 0).bold);   // 0x06
+  EXPECT_FALSE(s.cell(14, 2).bold);  // 0x07
+  EXPECT_EQ(s.cursorShape(), CursorShape::Underline);
+}
+
+TEST_F(Program, KeyThatChangesNothingWritesNothing) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // The menu echoes the key, then draws itself again: the same screen as before.
+  for (const char* key : {"z", "\x1b[A", "\r"}) {
+    std::size_t before = session.bytesWritten();
+    session.send(key);
+    ASSERT_TRUE(session.settle());
+    EXPECT_EQ(session.bytesWritten() - before, 0u) << "after " << key + (key[0] == 0x1b);
+  }
+}
+
+TEST_F(Program, EditsTlComInPlaceByteForByte) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // Each key after the program has come to rest, as a person types: readKey drops type-ahead.
+  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << session.screen().dump();
+  }
+  EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+
+  std::vector<std::uint8_t> expected = before;
+  const std::uint32_t printerCodes = 0x6284;
+  expected[printerCodes + 0] = 2;
+  expected[printerCodes + 1] = 0x1B;
+  expected[printerCodes + 2] = 0x21;
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
+}
+
+TEST_F(Program, ResizeRepaintsEverything) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.screen().wipe();
+  session.resize(30, 100);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().row(0), "Enlarge the terminal to 80 x 25 to go on.");
+  session.resize(25, 80);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+}
+
+TEST_F(Program, TerminationFromOutsideRestoresTheTerminal) {
+  sample("3.00");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.signal(sig);
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
+    EXPECT_TRUE(session.screen().cursorVisible());
+    EXPECT_EQ(session.screen().cursorRow(), 24);  // below the screen, for the prompt
+  }
+}
+
+TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped());
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  session.screen().wipe();
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.settle());
+  EXPECT_FALSE(sameModes(session.modes(), session.modesBefore()));
+  EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST_F(Program, CtrlCIsAKey) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.send("\x03\x1a");
+  ASSERT_TRUE(session.settle());
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST_F(Program, TooSmallTerminalIsRefusedBeforeDrawing) {
+  sample("3.00");
+  Launch small = launch();
+  small.rows = 24;
+  PtySession session(small);
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(session.screen().row(0).find("at least 80 columns by 25 rows"), std::string::npos)
+      << session.screen().dump();
+}
+
+TEST(ProgramWithoutTerminal, RefusesWithAMessage) {
+  auto [code, message] = runWithoutTerminal({"/"});
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(message.find("must be a terminal"), std::string::npos) << message;
+}
+
+TEST(ProgramWithoutTerminal, HelpAndVersionNeedNoTerminal) {
+  for (const char* option : {"-h", "--help", "/?", "--version"}) {
+    auto [code, message] = runWithoutTerminal({option});
+    EXPECT_EQ(code, 0) << option;
+    EXPECT_EQ(message, "") << option;
+  }
+}
+
+}  // namespace
+}  // namespace dz::test
