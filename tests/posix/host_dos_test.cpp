@@ -117,6 +117,17 @@ TEST_F(HostFiles, WriteChangesExactlyTheBytesOfTheBlock) {
   EXPECT_EQ(readHostFile(host), expected);
 }
 
+TEST_F(HostFiles, WriteReachingPastTheEndMovesNothing) {
+  std::string host = dir_.write("TL.COM", pattern(100));
+  OpenResult file = dos_.open(dosPath("TL.COM"), OpenMode::Write);
+  ASSERT_EQ(file.error, dos_error::kNone);
+  std::vector<std::uint8_t> block(16, 0xEE);
+  dos_.seek(file.handle, 90);
+  EXPECT_EQ(dos_.write(file.handle, block).count, 0u);
+  EXPECT_EQ(dos_.close(file.handle), dos_error::kNone);
+  EXPECT_EQ(readHostFile(host), pattern(100));
+}
+
 TEST_F(HostFiles, WriteNeverCreates) {
   EXPECT_EQ(openError("TL.COM", OpenMode::Write), dos_error::kNotFound);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "TL.COM"));

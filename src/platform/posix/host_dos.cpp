@@ -244,6 +244,14 @@ TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
 TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second != OpenMode::Write) return {0, kInvalidHandle};
+  // In place only: a block that would reach past the end is not written at all, so a cut
+  // TL.COM never grows.
+  struct stat st {};
+  off_t position = lseek(handle, 0, SEEK_CUR);
+  if (fstat(handle, &st) != 0 || position < 0 ||
+      position + static_cast<off_t>(from.size()) > st.st_size) {
+    return {0, dos_error::kNone};
+  }
   return transfer(from.size(), [&](std::size_t done) {
     return ::write(handle, from.data() + done, from.size() - done);
   });
