@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <signal.h>
 #include <algorithm>
 
 #include "platform/posix/host_dos.h"
