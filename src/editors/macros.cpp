@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "screen/choice_bar.h"
 #include "screen/common_scripts.h"
 #include "screen/line_input.h"
 #include "screen/prompts.h"
@@ -184,36 +185,6 @@ void saveBlock(Session& session) {
   target.writeBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
 }
 
-struct Movement {
-  std::uint8_t scan;
-  int (*to)(int selected);
-};
-
-constexpr std::array<Movement, 6> kMovements = {{
-    {0x48, [](int s) { return s - 1; }},             // Up
-    {0x4B, [](int s) { return s - 1; }},             // Left
-    {0x50, [](int s) { return s + 1; }},             // Down
-    {0x4D, [](int s) { return s + 1; }},             // Right
-    {0x47, [](int) { return 0; }},                   // Home
-    {0x4F, [](int) { return kMacroKeyCount - 1; }},  // End
-}};
-
-enum class Command { Edit, Save, Leave, Help };
-
-struct CommandKey {
-  std::uint8_t ch;
-  Command command;
-};
-
-constexpr std::array<CommandKey, 6> kCommands = {{
-    {0x0D, Command::Edit},
-    {'E', Command::Edit},
-    {'S', Command::Save},
-    {0x1B, Command::Leave},
-    {'X', Command::Leave},
-    {'H', Command::Help},
-}};
-
 }  // namespace
 
 std::optional<std::uint16_t> macroKeyAt(MacroBlockView block, std::size_t pos) {
@@ -352,30 +323,27 @@ void editMacros(Session& session) {
 
     std::uint16_t key = screen.readKey();
     if (key::charCode(key) == 0) {
-      auto move = std::find_if(kMovements.begin(), kMovements.end(),
-                               [&](const Movement& m) { return m.scan == key::scanCode(key); });
-      if (move != kMovements.end()) {
+      if (auto moved = selectionMove(key, selected, kMacroKeyCount - 1)) {
         screen.cursorPos = marker;
         screen.putChar(' ');
-        selected = move->to(selected);
+        selected = *moved;
       }
       continue;
     }
-    auto command = std::find_if(kCommands.begin(), kCommands.end(),
-                                [&](const CommandKey& c) { return c.ch == key::foldedChar(key); });
-    if (command == kCommands.end()) continue;
-    switch (command->command) {
-      case Command::Edit:
+    std::optional<ChoiceCommand> command = choiceCommand(key);
+    if (!command) continue;
+    switch (*command) {
+      case ChoiceCommand::Edit:
         editMacroText(session, selected);
         drawMainScreen(session);
         break;
-      case Command::Save:
+      case ChoiceCommand::Save:
         saveBlock(session);
         return;
-      case Command::Leave:
+      case ChoiceCommand::Leave:
         if (askSaveChanges(screen, session.settingsModified)) saveBlock(session);
         return;
-      case Command::Help:
+      case ChoiceCommand::Help:
         drawHelpScreen(screen);
         drawMainScreen(session);
         break;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/keys.h"
+#include "screen/choice_bar.h"
 #include "screen/common_scripts.h"
 #include "screen/line_input.h"
 #include "screen/prompts.h"
@@ -190,36 +191,6 @@ std::size_t shownLength(std::span<const std::uint8_t> code) {
   return std::min<std::size_t>(code[0], kMaxCodeBytes);
 }
 
-enum class Command { Edit, Save, Leave, Help };
-
-struct LetterCommand {
-  std::uint8_t ch;
-  Command command;
-};
-
-constexpr std::array<LetterCommand, 6> kLetterCommands = {{
-    {0x0D, Command::Edit},
-    {'E', Command::Edit},
-    {'S', Command::Save},
-    {0x1B, Command::Leave},
-    {'X', Command::Leave},
-    {'H', Command::Help},
-}};
-
-struct Movement {
-  std::uint8_t scan;
-  int (*select)(int slot);
-};
-
-constexpr std::array<Movement, 6> kMovements = {{
-    {0x48, [](int slot) { return slot - 1; }},
-    {0x4B, [](int slot) { return slot - 1; }},
-    {0x50, [](int slot) { return slot + 1; }},
-    {0x4D, [](int slot) { return slot + 1; }},
-    {0x47, [](int) { return kResetSlot; }},
-    {0x4F, [](int) { return kLastSlot; }},
-}};
-
 class PrinterCodesEditor {
  public:
   explicit PrinterCodesEditor(Session& session)
@@ -255,23 +226,21 @@ class PrinterCodesEditor {
 
     const std::uint16_t keyCode = screen_.readKey();
     if (key::charCode(keyCode) == 0x00) {
-      move(key::scanCode(keyCode), newCodesCell);
+      move(keyCode, newCodesCell);
       return false;
     }
-    const std::uint8_t ch = key::foldedChar(keyCode);
-    auto entry = std::find_if(kLetterCommands.begin(), kLetterCommands.end(),
-                              [ch](const LetterCommand& c) { return c.ch == ch; });
-    if (entry == kLetterCommands.end()) return false;
-    switch (entry->command) {
-      case Command::Edit:
+    std::optional<ChoiceCommand> command = choiceCommand(keyCode);
+    if (!command) return false;
+    switch (*command) {
+      case ChoiceCommand::Edit:
         if (enterPrinterCode(selected_)) ++selected_;
         drawMainScreen();
         return false;
-      case Command::Save:
+      case ChoiceCommand::Save:
         return save();
-      case Command::Leave:
+      case ChoiceCommand::Leave:
         return !askSaveChanges(screen_, session_.settingsModified) || save();
-      case Command::Help:
+      case ChoiceCommand::Help:
         showHelp();
         drawMainScreen();
         return false;
@@ -279,13 +248,12 @@ class PrinterCodesEditor {
     return false;
   }
 
-  void move(std::uint8_t scan, ScreenPos newCodesCell) {
-    auto movement = std::find_if(kMovements.begin(), kMovements.end(),
-                                 [scan](const Movement& m) { return m.scan == scan; });
-    if (movement == kMovements.end()) return;
+  void move(std::uint16_t keyCode, ScreenPos newCodesCell) {
+    std::optional<int> moved = selectionMove(keyCode, selected_, kLastSlot);
+    if (!moved) return;
     screen_.clearRegion(
         newCodesCell, {newCodesCell.row, static_cast<std::uint8_t>(newCodesCell.col + kFieldEnd)});
-    selected_ = movement->select(selected_);
+    selected_ = *moved;
   }
 
   void drawMainScreen() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_text.h"
+
 namespace dz {
 
 namespace {
@@ -10,10 +12,6 @@ constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
 
 bool isSeparator(char c) {
   return kSeparators.find(c) != std::string_view::npos;
-}
-
-char upperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
 }
 
 // DOS keeps at most an eight-character name, the dot and a three-character extension, so a
@@ -65,7 +63,7 @@ std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
     } else if (isSeparator(c) || c == ':') {
       break;
     } else if (++count <= kComponentLimit) {
-      destination += upperAscii(c);
+      destination += dosUpper(c);
     }
   }
   return fileNamePos;

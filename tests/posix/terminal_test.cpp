@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include "platform/posix/host_dos.h"
 #include "pty_session.h"
 #include "sample_file.h"
@@ -33,9 +35,10 @@ class Program : public ::testing::Test {
   TempDir dir_;
 };
 
+// What `stty -g` prints: the four flag words and every control character.
 bool sameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag;
+         a.c_cflag == b.c_cflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
 }
 
 TEST_F(Program, MenuOfVersion300InItsColours) {
@@ -182,6 +185,28 @@ TEST_F(Program, TerminationFromOutsideRestoresTheTerminal) {
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
     EXPECT_TRUE(session.screen().cursorVisible());
     EXPECT_EQ(session.screen().cursorRow(), 24);  // below the screen, for the prompt
+  }
+}
+
+TEST_F(Program, TerminationInAnEditorKeepsTheLastSaveAndRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    sample("3.00");
+    std::vector<std::uint8_t> saved = readHostFile(dir_ / "TL.COM");
+    saved[0x6284 + 0] = 2;
+    saved[0x6284 + 1] = 0x1B;
+    saved[0x6284 + 2] = 0x21;
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    // A printer code saved, then another typed but not saved when the signal comes.
+    for (const char* key : {"1", "\r", "1", "B", " ", "2", "1", "\r", "s", "1", "\r", "0", "\r"}) {
+      session.send(key);
+      ASSERT_TRUE(session.settle()) << session.screen().dump();
+    }
+    session.signal(sig);
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
+    EXPECT_EQ(readHostFile(dir_ / "TL.COM"), saved) << strsignal(sig);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos_text.h"
 #include "platform/us_keyboard.h"
 
 namespace dz {
@@ -81,22 +82,12 @@ void MemoryKeyboard::type(std::string_view text) {
 
 // --- DOS ---
 
-namespace {
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-  return out;
-}
-}  // namespace
-
 MemoryDos::MemoryDos() {
   setCurrentDirectory('D', "");
 }
 
 std::optional<std::string> MemoryDos::normalize(std::string_view path) {
-  std::string text = upper(path);
+  std::string text = dosUpper(path);
   if (text.size() < 2 || text[1] != ':' || text[0] < 'A' || text[0] > 'Z') return std::nullopt;
   std::vector<std::string> parts;
   std::size_t start = 2;
@@ -119,7 +110,7 @@ std::optional<std::string> MemoryDos::normalize(std::string_view path) {
 
 void MemoryDos::setCurrentDirectory(char drive, std::string directory) {
   char letter = static_cast<char>(drive & ~0x20);
-  currentDirs_[letter] = upper(directory);
+  currentDirs_[letter] = dosUpper(directory);
   addDirectory(std::string(1, letter) + ":\\" + directory);
 }
 

@@ -82,14 +82,6 @@ std::string alias(std::string_view name, const std::set<std::string>& taken) {
 
 }  // namespace
 
-std::string dosUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-  return out;
-}
-
 DirectorySpelling::DirectorySpelling(std::vector<std::string> hostNames) {
   // Byte order: std::string compares its characters as unsigned bytes.
   std::sort(hostNames.begin(), hostNames.end());

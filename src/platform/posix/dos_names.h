@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_text.h"
+
 namespace dz::posix {
 
-// The upper case of DOS names: a to z only, as canonical paths fold them.
-[[nodiscard]] std::string dosUpper(std::string_view text);
+using dz::dosUpper;
 
 struct DosName {
   std::string host;

@@ -1,0 +1,33 @@
+// Any bytes from a terminal, in reads of any size with any pauses between them: the decoder
+// never fails, and once the terminal has been quiet long enough nothing is left waiting.
+#include <cstdint>
+#include <vector>
+
+#include "platform/posix/key_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  dz::posix::KeyDecoder::Settings settings;
+  settings.erase = data[0] & 1 ? 0x08 : 0x7F;
+  dz::posix::KeyDecoder decoder(settings);
+  std::size_t at = 1;
+  int keys = 0;
+  while (at < size) {
+    // One control byte: the read's length (1 to 16) and the pause after it (0 to 1500 ms).
+    std::uint8_t control = data[at++];
+    std::size_t length = std::min<std::size_t>(1 + (control & 0x0F), size - at);
+    // An exact-size copy of each read, so that a step past it is an overflow.
+    std::vector<std::uint8_t> read(data + at, data + at + length);
+    at += length;
+    decoder.feed(read);
+    decoder.elapse(dz::posix::KeyDecoder::Duration((control >> 4) * 100));
+    while (decoder.nextKey()) ++keys;
+  }
+  decoder.elapse(dz::posix::KeyDecoder::Duration(2000));
+  decoder.elapse(dz::posix::KeyDecoder::Duration(2000));
+  while (decoder.nextKey()) ++keys;
+  if (decoder.timeUntilDue().has_value() || decoder.hasKey()) __builtin_trap();
+  // A key never comes out of nothing: each needs at least one byte.
+  if (keys > static_cast<int>(size)) __builtin_trap();
+  return 0;
+}
