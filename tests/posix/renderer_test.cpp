@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_video.h"
+#include "replay.h"
 #include "vterm_screen.h"
 
 namespace dz::posix {
@@ -112,6 +113,202 @@ TEST(Renderer, ScatteredChangesEndAsTheImage) {
       ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
     }
   }
+}
+
+// Glyph, colours and blink of every cell in the 16 ANSI colours, and the cursor where it shows.
+::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
+  constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      Cell cell = image.at(row, col);
+      int fg = cell.attr & 0x0F;
+      CellLook want{cp437::glyphUtf8(cell.ch),
+                    indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8]),
+                    indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
+      want.blink = (cell.attr & 0x80) != 0;
+      CellLook got = term.cell(row, col);
+      if (got.text != want.text || got.fg != want.fg || got.bg != want.bg ||
+          got.blink != want.blink) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": " << got.text << " "
+               << test::describe(got.fg) << " on " << test::describe(got.bg) << " instead of "
+               << want.text << " " << test::describe(want.fg) << " on " << test::describe(want.bg)
+               << "\n"
+               << term.dump();
+      }
+    }
+  }
+  if (image.cursor.row < kScreenRows &&
+      (term.cursorRow() != image.cursor.row || term.cursorCol() != image.cursor.col)) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << term.cursorRow() << "," << term.cursorCol() << " instead of "
+           << int(image.cursor.row) << "," << int(image.cursor.col);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) {
+      out += "ESC";
+    } else if (c < 0x20) {
+      out += "^" + std::string(1, static_cast<char>(c + 0x40));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// A second frame after a first one of blanks in `ground`, with the cursor at `before`.
+struct UpdateCase {
+  const char* what;
+  std::uint8_t ground;
+  ScreenPos before;
+  std::vector<std::pair<ScreenPos, Cell>> changes;
+  ScreenPos after;
+  std::string bytes;
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class UpdateBytes : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateBytes, ShortestSequenceThatShowsTheChange) {
+  const UpdateCase& c = GetParam();
+  Rendering r(ColorMode::Ansi16);
+  for (Cell& cell : r.image.cells) cell = {0x20, c.ground};
+  r.image.cursor = c.before;
+  r.update();
+  for (const auto& [pos, cell] : c.changes) r.image.at(pos.row, pos.col) = cell;
+  r.image.cursor = c.after;
+  EXPECT_EQ(escaped(r.update()), escaped(c.bytes));
+  EXPECT_TRUE(showsExactly(r.term(), r.image));
+}
+
+constexpr ScreenPos kHidden{25, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateBytes,
+    ::testing::ValuesIn(std::vector<UpdateCase>{
+        {"an echo at the cursor steps back onto its cell",
+         0x07,
+         {14, 18},
+         {{{14, 18}, {'Q', 0x07}}},
+         {14, 18},
+         "Q\b"},
+        {"a key that changes nothing writes nothing", 0x07, {14, 18}, {}, {14, 18}, ""},
+        {"a look-alike blank is not drawn", 0x07, {14, 18}, {{{3, 3}, {0x00, 0x07}}}, {14, 18}, ""},
+        {"a row down in the same column",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x07}}, {{11, 10}, {'B', 0x07}}},
+         kHidden,
+         "A\n\bB\x1b[?25l"},
+        {"a short gap is written over",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x07}}, {{10, 12}, {'B', 0x07}}},
+         kHidden,
+         "A B\x1b[?25l"},
+        {"a long gap is stepped over",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x07}}, {{10, 30}, {'B', 0x07}}},
+         kHidden,
+         "A\x1b[19CB\x1b[?25l"},
+        {"the start of the next row",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x07}}, {{11, 0}, {'B', 0x07}}},
+         kHidden,
+         "A\r\nB\x1b[?25l"},
+        {"down and back",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x07}}, {{12, 2}, {'B', 0x07}}},
+         kHidden,
+         "A\n\n\x1b[9DB\x1b[?25l"},
+        {"far away the move is absolute",
+         0x07,
+         {0, 0},
+         {{{20, 70}, {'A', 0x07}}},
+         kHidden,
+         "\x1b[21;71HA\x1b[?25l"},
+        {"the cursor goes back up",
+         0x07,
+         {10, 10},
+         {{{11, 10}, {'A', 0x07}}},
+         {10, 11},
+         "\nA\x1b[A"},
+        // After the last column a wrap may be pending: no backspace from there.
+        {"after the last column",
+         0x07,
+         {10, 10},
+         {{{10, 79}, {'A', 0x07}}},
+         {10, 78},
+         "\x1b[69CA\r\x1b[78C"},
+        {"only the foreground changes",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x0C}}},
+         kHidden,
+         "\x1b[91mA\x1b[?25l"},
+        {"only the background changes",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x17}}},
+         kHidden,
+         "\x1b[44mA\x1b[?25l"},
+        {"both colours change",
+         0x07,
+         {10, 10},
+         {{{10, 10}, {'A', 0x1E}}},
+         kHidden,
+         "\x1b[93;44mA\x1b[?25l"},
+        {"blink on", 0x07, {10, 10}, {{{10, 10}, {'A', 0x87}}}, kHidden, "\x1b[5mA\x1b[?25l"},
+        {"blink off", 0x87, {10, 10}, {{{10, 10}, {'A', 0x07}}}, kHidden, "\x1b[25mA\x1b[?25l"},
+        {"a reset when that is shorter",
+         0x8F,
+         {10, 10},
+         {{{10, 10}, {'A', 0x17}}},
+         kHidden,
+         "\x1b[0;37;44mA\x1b[?25l"},
+    }));
+
+TEST(Renderer, MonochromeInvisibleCellsDoNotChangeByCharacter) {
+  Rendering r(ColorMode::Monochrome);
+  r.image.at(4, 4) = {'X', 0x00};
+  r.image.cursor = kHidden;
+  r.update();
+  r.image.at(4, 4) = {'Y', 0x08};
+  EXPECT_EQ(r.update(), "");
+  r.image.at(4, 4) = {'Y', 0x07};
+  EXPECT_EQ(r.look(4, 4).text, " ");
+  r.update();
+  EXPECT_EQ(r.look(4, 4).text, "Y");
+}
+
+// Every flush of a long session over every editor leaves the terminal showing the screen.
+TEST(Renderer, WholeSessionsShowEveryFrame) {
+  VtScreen term(25, 80);
+  int frames = 0;
+  ::testing::AssertionResult shown = ::testing::AssertionSuccess();
+  replay::Hooks hooks;
+  hooks.output = [&term](std::string_view bytes) { term.feed(bytes); };
+  hooks.flushed = [&](const ScreenImage& image, std::size_t keysRead, bool) {
+    ++frames;
+    if (shown) {
+      shown = showsExactly(term, image);
+      if (!shown) shown << "\nafter key " << keysRead;
+    }
+  };
+  EXPECT_EQ(replay::run(replay::keyRuns(), replay::Painting::Differences, hooks), 0);
+  EXPECT_GT(frames, 1);
+  EXPECT_TRUE(shown);
 }
 
 TEST(Renderer, InvalidatedTerminalIsDrawnAgain) {

@@ -34,6 +34,9 @@ class PosixVideo final : public Video {
   // small for the screen, only say so until it is large enough.
   void repaint(bool fits);
 
+  // The cells and cursor that the next flush brings the terminal to.
+  [[nodiscard]] const ScreenImage& image() const { return screen_; }
+
  private:
   static bool onScreen(int row, int col) {
     return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;

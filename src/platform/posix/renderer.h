@@ -64,17 +64,25 @@ class Renderer {
     int col = -1;  // kScreenCols: just written the last column, a wrap may be pending
   };
 
-  void moveTo(std::string& out, int row, int col, const ScreenImage& screen);
+  [[nodiscard]] const std::string& shownGlyph(Cell cell) const;
+  // Cells that look the same on the terminal share a key, whatever their bytes.
+  [[nodiscard]] std::uint16_t lookOf(Cell cell) const;
+  void moveTo(std::string& out, int row, int col, const ScreenImage* bridgeOver);
   void drawCell(std::string& out, const ScreenImage& screen, int row, int col);
+  void changeStyle(std::string& out, std::uint8_t attr);
   void showCursor(std::string& out, const ScreenImage& screen);
-  bool bridge(std::string& out, const ScreenImage& screen, int row, int col, std::size_t budget);
+  [[nodiscard]] std::string bridge(const ScreenImage& screen, int row, int col,
+                                   std::size_t budget) const;
 
   ColorMode mode_;
   std::array<std::string, 256> styles_;
+  std::array<std::uint8_t, 256> styleClass_{};  // the lowest attribute drawn alike
+  std::array<std::string, 256> glyphs_;
+  std::array<std::uint8_t, 256> glyphClass_{};  // the lowest byte with the same glyph
   ScreenImage shown_;
   bool valid_ = false;
   Position at_;
-  const std::string* style_ = nullptr;  // the style in force; nothing when unknown
+  std::optional<std::uint8_t> attr_;  // the attribute whose rendition is in force
   std::optional<bool> cursorVisible_;
   std::optional<CursorLook> shape_;
 };
