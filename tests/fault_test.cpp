@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "platform/us_keyboard.h"
 #include "support/harness.h"
+#include "support/keys.h"
 #include "support/screen_dump.h"
 #include "target/target_file.h"
 
@@ -23,19 +24,8 @@ struct Session {
   std::vector<std::uint16_t> keys;
 };
 
-std::vector<std::uint16_t> typed(std::string_view text) {
-  std::vector<std::uint16_t> keys;
-  for (char c : text) {
-    keys.push_back(c == '\r' ? key::kEnter : asciiKeyCode(static_cast<unsigned char>(c)));
-  }
-  return keys;
-}
-
-std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a,
-                                     const std::vector<std::uint16_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test::typed;
+using test::operator+;
 
 std::ostream& operator<<(std::ostream& out, const Session& s) {
   return out << s.name << " on " << s.version;

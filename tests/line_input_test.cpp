@@ -8,6 +8,7 @@
 #include "platform/memory/memory_machine.h"
 #include "platform/us_keyboard.h"
 #include "screen/line_input.h"
+#include "support/keys.h"
 #include "support/screen_dump.h"
 
 namespace dz {
@@ -16,17 +17,8 @@ namespace {
 constexpr ScreenPos kStart{10, 5};
 constexpr std::uint8_t kFieldAttr = 0x70;
 
-std::vector<std::uint16_t> typed(std::string_view text) {
-  std::vector<std::uint16_t> keys;
-  for (char c : text) keys.push_back(asciiKeyCode(static_cast<unsigned char>(c)));
-  return keys;
-}
-
-std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a,
-                                     const std::vector<std::uint16_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using test::typed;
+using test::operator+;
 
 std::vector<std::uint16_t> times(int n, std::uint16_t key) {
   return std::vector<std::uint16_t>(static_cast<std::size_t>(n), key);
