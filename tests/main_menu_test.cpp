@@ -329,6 +329,15 @@ TEST(StartUpTest, ArgumentsNameTheDirectoryOfTlCom) {
   }
 }
 
+TEST(StartUpTest, SevenBytesAreTheWholeHeader) {
+  test::Rig rig("");
+  rig.dos().addFile(test::kTargetPath, {0xE9, 0x66, 0x64, 0, 0, 0, 0});
+  ASSERT_TRUE(rig.run().keysRanOut);
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 36, "3.00", 0x0A));
+  EXPECT_EQ(rig.dos().opens(), 1);
+  EXPECT_EQ(rig.dos().openFiles(), 0);
+}
+
 TEST(StartUpTest, MonochromeAdapterGetsItsCursorShape) {
   test::Rig rig("3.00", kMonoCrtPort);
   rig.keys().press(key::kAltX);
