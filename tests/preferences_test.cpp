@@ -78,10 +78,21 @@ class PrefsRig {
 };
 
 TEST(PreferencesTest, MenuOffersTheOpeningScreenOnlyFor300) {
-  for (auto [version, withItem3] : {std::pair{"3.00", true}, std::pair{"2.51", false}}) {
-    SCOPED_TRACE(version);
+  struct MenuCase {
+    std::string_view version;
+    bool withItem3;
+    std::string_view keysBefore;
+  };
+  // Each preference screen hands back a menu drawn from scratch over its own frame, and a
+  // key the menu ignores leaves the prompt as it was, its echo covered.
+  const MenuCase cases[] = {{"3.00", true, ""},
+                            {"2.51", false, ""},
+                            {"3.00", true, "1\r2x3\x1b"},
+                            {"2.51", false, "3q\r"}};
+  for (auto [version, withItem3, keysBefore] : cases) {
+    SCOPED_TRACE(std::string(version) + " after \"" + std::string(keysBefore) + "\"");
     PrefsRig prefs(version);
-    prefs.keys("");
+    prefs.keys(keysBefore);
     ASSERT_TRUE(prefs.rig().run().keysRanOut);
     MemoryVideo& video = prefs.video();
 
@@ -238,12 +249,18 @@ TEST(PreferencesTest, ValuesFollowTheBits) {
       {"automatic", {0xFF, 0, 0}, "1", {{21, 36, "AUTOMATIC", 0x0B}}},
       {"any nonzero is automatic", {0x01, 0, 0}, "1", {{21, 36, "AUTOMATIC", 0x0B}}},
       {"D covers the longer word", {0xFF, 0, 0}, "1d", {{21, 36, "MANUAL   ", 0x0B}}},
-      {"D on manual", {0x00, 0, 0}, "1D", {{21, 36, "AUTOMATIC", 0x0B}}},
+      {"D on manual",
+       {0x00, 0, 0},
+       "1D",
+       {{21, 36, "AUTOMATIC", 0x0B}, {23, 28, "YOUR CHOICE (D,eXit):  ", 0x07}}},
       {"D on 0x01 gives manual", {0x01, 0, 0}, "1d", {{21, 36, "MANUAL   ", 0x0B}}},
       {"both off", {0, 0xFC, 0}, "2", {{17, 38, "OFF", 0x0B}, {17, 63, "OFF", 0x0B}}},
       {"overwrite only", {0, 0x02, 0}, "2", {{17, 38, "ON ", 0x0B}, {17, 63, "OFF", 0x0B}}},
       {"verify only", {0, 0x01, 0}, "2", {{17, 38, "OFF", 0x0B}, {17, 63, "ON ", 0x0B}}},
-      {"O and V", {0, 0x01, 0}, "2oV", {{17, 38, "ON ", 0x0B}, {17, 63, "OFF", 0x0B}}},
+      {"O and V",
+       {0, 0x01, 0},
+       "2oV",
+       {{17, 38, "ON ", 0x0B}, {17, 63, "OFF", 0x0B}, {19, 27, "YOUR CHOICE (O,V,eXit):  ", 0x07}}},
       {"tree, bar in tree",
        {0, 0, 0x7E},
        "3",
@@ -255,7 +272,10 @@ TEST(PreferencesTest, ValuesFollowTheBits) {
         {22, 8, selector.substr(0, 13), 0x07},
         {22, 45, " ", 0x07},
         {22, 65, "\x1E", 0x0A}}},
-      {"B moves the bar", {0, 0, 0x00}, "3b", {{22, 45, " ", 0x07}, {22, 65, "\x1E", 0x0A}}},
+      {"B moves the bar",
+       {0, 0, 0x00},
+       "3b",
+       {{22, 45, " ", 0x07}, {22, 65, "\x1E", 0x0A}, {23, 27, "YOUR CHOICE (S,B,eXit):  ", 0x07}}},
       {"file format hides the bar",
        {0, 0, 0x81},
        "3",
