@@ -833,6 +833,23 @@ TEST(MacroLeaveTest, SaveAndLeaveKeysWriteOnlyWhenTheyShould) {
   }
 }
 
+TEST(MacroLeaveTest, EachCallStartsAfreshFromTheFile) {
+  // A change to Ctrl-F3 left with N, then the editor opened again: the file's texts,
+  // Ctrl-F1 selected and nothing to ask about on leaving.
+  const Keys changedThenAgain = Keys{key::kDown, key::kDown} + kEdit + typed("zz") +
+                                Keys{key::kEnter, key::kEsc, 0x316E, 0x0332};
+  MacroRig again("3.00", packed(kFull));
+  ASSERT_TRUE(again.run(changedThenAgain, false).keysRanOut);
+  EXPECT_TRUE(cellsAre(again.video(), 6, 21, kFull[2], 0x0B));
+  EXPECT_EQ(again.video().at(4, 19), (Cell{0x10, 0x8A}));
+  EXPECT_EQ(again.video().at(7, 19).ch, ' ');
+
+  MacroRig left("3.00", packed(kFull));
+  EXPECT_EQ(left.run(changedThenAgain + Keys{key::kEsc, key::kAltX}, false).exitCode, 0);
+  EXPECT_TRUE(left.fileHolds(packed(kFull)));
+  EXPECT_EQ(left.rig.dos().writes(), 0);
+}
+
 TEST(MacroLeaveTest, FileFailuresEndTheProgramWithTheirStatus) {
   struct Case {
     std::string_view name;
