@@ -309,6 +309,27 @@ TEST(ColorEditorTest, HelpScreenAndBack) {
   EXPECT_TRUE(blankIn(back.video(), 0, 40, 24, 79, 0x07));
 }
 
+TEST(ColorEditorTest, EnterAndEscRedrawTheWholeWindowPhase) {
+  test::Rig waiting("3.00");
+  waiting.keys().type("4");
+  ASSERT_TRUE(waiting.run().keysRanOut);
+
+  const std::vector<Press> windows[] = {
+      {"2", kRight, kEnter},
+      {"3", "d", kDown, "n", kEsc},
+      {"5", "e", kLeft, kEnter, "4", kUp, kEsc},
+  };
+  for (const std::vector<Press>& keys : windows) {
+    test::Rig rig("3.00");
+    rig.keys().type("4");
+    pressAll(rig, keys);
+    ASSERT_TRUE(rig.run().keysRanOut);
+    // No sample window, matrix, legend or marker is left; the window keys are back.
+    EXPECT_EQ(test::dump(rig.video()), test::dump(waiting.video())) << keys.size();
+    EXPECT_EQ(rig.video().cursor(), (ScreenPos{25, 0}));
+  }
+}
+
 TEST(ColorEditorTest, OtherKeysInTheWindowPhaseRedrawNothing) {
   test::Rig waiting("3.00");
   waiting.keys().type("4");

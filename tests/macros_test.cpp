@@ -719,6 +719,32 @@ TEST(MacroScreenTest, MovementKeysWrapAndOthersAreIgnored) {
   }
 }
 
+TEST(MacroScreenTest, MarkerLeavesABlankInTheChoiceBarColour) {
+  MacroRig rig("3.00", packed(kFull));
+  ASSERT_TRUE(rig.run({key::kDown, key::kDown}, false).keysRanOut);
+  EXPECT_EQ(rig.video().at(4, 19), (Cell{' ', 0x0A}));
+  EXPECT_EQ(rig.video().at(5, 19), (Cell{' ', 0x0A}));
+  EXPECT_EQ(rig.video().at(6, 19), (Cell{0x10, 0x8A}));
+  EXPECT_EQ(rig.video().at(7, 19), (Cell{' ', 0x07}));
+}
+
+TEST(MacroScreenTest, ListShowsTheTextsAsEdited) {
+  // Ctrl-F3 emptied, then Ctrl-F4, selected next, given a text with a comment.
+  Keys keys = Keys{key::kDown, key::kDown} + kEdit + Keys{key::kEnter} + kEdit + typed("DIR`list") +
+              Keys{key::kEnter};
+  MacroRig rig("3.00", packed(kFull));
+  ASSERT_TRUE(rig.run(keys, false).keysRanOut);
+  MemoryVideo& video = rig.video();
+  EXPECT_TRUE(cellsAre(video, 6, 21, "   { not assigned }", 0x07));
+  EXPECT_TRUE(blankIn(video, 6, 40, 6, 78, 0x07));
+  EXPECT_TRUE(cellsAre(video, 7, 21, "DIR`list", 0x0B));
+  EXPECT_TRUE(blankIn(video, 7, 29, 7, 78, 0x07));
+  for (int k : {0, 1, 4, 5, 6, 7, 8, 9}) {
+    EXPECT_TRUE(cellsAre(video, 4 + k, 21, kFull[static_cast<std::size_t>(k)], 0x0B)) << k;
+  }
+  EXPECT_EQ(video.at(8, 19), (Cell{0x10, 0x8A}));
+}
+
 TEST(MacroScreenTest, SelectionAfterTheFieldCloses) {
   struct Case {
     std::string_view name;
@@ -789,6 +815,8 @@ TEST(MacroLeaveTest, SaveAndLeaveKeysWriteOnlyWhenTheyShould) {
       {"S changed", change + Keys{0x1F53}, true, 1},
       {"Esc, Y", change + Keys{key::kEsc, 0x1579}, true, 1},
       {"X, N", change + Keys{0x2D58, 0x314E}, false, 0},
+      // An accepted field counts as a change even when its text stayed the same.
+      {"unchanged text accepted, X, Y", Keys{key::kEnter, key::kEnter, 0x2D58, 0x1559}, false, 1},
       {"Esc, other keys, then n", change + Keys{key::kEsc, key::kEsc, key::kEnter, 0x316E}, false,
        0},
       {"Esc in the field, then Esc", Keys{key::kEnter} + typed("zz") + Keys{key::kEsc, key::kEsc},
@@ -803,6 +831,23 @@ TEST(MacroLeaveTest, SaveAndLeaveKeysWriteOnlyWhenTheyShould) {
     EXPECT_EQ(rig.rig.dos().writes(), c.writes) << c.name;
     EXPECT_EQ(rig.rig.dos().openFiles(), 0) << c.name;
   }
+}
+
+TEST(MacroLeaveTest, EachCallStartsAfreshFromTheFile) {
+  // A change to Ctrl-F3 left with N, then the editor opened again: the file's texts,
+  // Ctrl-F1 selected and nothing to ask about on leaving.
+  const Keys changedThenAgain = Keys{key::kDown, key::kDown} + kEdit + typed("zz") +
+                                Keys{key::kEnter, key::kEsc, 0x316E, 0x0332};
+  MacroRig again("3.00", packed(kFull));
+  ASSERT_TRUE(again.run(changedThenAgain, false).keysRanOut);
+  EXPECT_TRUE(cellsAre(again.video(), 6, 21, kFull[2], 0x0B));
+  EXPECT_EQ(again.video().at(4, 19), (Cell{0x10, 0x8A}));
+  EXPECT_EQ(again.video().at(7, 19).ch, ' ');
+
+  MacroRig left("3.00", packed(kFull));
+  EXPECT_EQ(left.run(changedThenAgain + Keys{key::kEsc, key::kAltX}, false).exitCode, 0);
+  EXPECT_TRUE(left.fileHolds(packed(kFull)));
+  EXPECT_EQ(left.rig.dos().writes(), 0);
 }
 
 TEST(MacroLeaveTest, FileFailuresEndTheProgramWithTheirStatus) {

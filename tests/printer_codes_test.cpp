@@ -368,6 +368,31 @@ TEST(PrinterCodesTest, LeavingAfterAChangeAsksFirst) {
   }
 }
 
+TEST(PrinterCodesTest, EachCallStartsAfreshFromTheFile) {
+  // A change left with N, then the editor opened again: the file's code, slot 0 selected and
+  // nothing to ask about on leaving.
+  test::Rig rig("3.00");
+  rig.keys().press(kOne);
+  enterCode(rig, 3, "41");
+  rig.keys().press(key::kEsc);
+  rig.keys().press(kN);
+  rig.keys().press(kOne);
+  ASSERT_TRUE(rig.run().keysRanOut);
+  EXPECT_TRUE(cellsAre(rig.video(), 17, 11, "  1B  2D  01", 0x0B));
+  expectSelected(rig.video(), 0);
+
+  test::Rig left("3.00");
+  left.keys().press(kOne);
+  enterCode(left, 3, "41");
+  left.keys().press(key::kEsc);
+  left.keys().press(kN);
+  left.keys().press(kOne);
+  left.keys().press(key::kEsc);
+  left.keys().press(key::kAltX);
+  EXPECT_EQ(left.run().exitCode, 0);
+  expectFileUntouched(left);
+}
+
 TEST(PrinterCodesTest, SwitchOnCodeNeedsItsSwitchOffCode) {
   struct Case {
     std::vector<std::pair<int, std::string_view>> entries;

@@ -155,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(Entries, SourceNameTest,
                                                        "D:\\UTIL\\..\\UTIL\\TL.COM", "3.00"},
                                            NamedSource{"tl.com", "D:\\UTIL\\TL.COM", "3.00"}));
 
+// Only Esc cancels the entry: every other key that ends the field accepts the name.
+TEST(TransferEntryTest, AnyEndingKeyButEscAcceptsTheName) {
+  for (std::uint16_t ending : {key::kTab, key::kUp, key::kF1, key::kAltX}) {
+    test::Rig rig("3.00");
+    rig.dos().addFile(kSourcePath, test::sampleFile("2.51"));
+    rig.keys().type("C");
+    rig.keys().type(kSourcePath);
+    rig.keys().press(ending);
+    ASSERT_TRUE(rig.run().keysRanOut) << ending;
+    EXPECT_TRUE(cellsAre(rig.video(), 11, 7, "     Source: ", 0x07)) << ending;
+    EXPECT_TRUE(cellsAre(rig.video(), 11, 20, std::string(kSourcePath), 0x0A)) << ending;
+    EXPECT_TRUE(cellsAre(rig.video(), 14, 27, " Is this OK? (Y,N,Esc) ", 0x70)) << ending;
+  }
+}
+
 struct VersionPair {
   std::string_view source;
   std::string_view destination;
@@ -258,6 +273,29 @@ TEST(TransferAnswerTest, SourceNamingTheDestinationCopiesEveryBlockOntoItself) {
   EXPECT_EQ(rig.file(), rig.original());
   EXPECT_EQ(rig.dos().writes(), 5);
   EXPECT_EQ(rig.dos().openFiles(), 0);
+}
+
+// Keys typed while the files were being opened and read never answer a question that leads
+// to writing: the confirmation and each group question wait for a key pressed after them.
+TEST(TransferAnswerTest, KeysTypedAheadAnswerNoQuestion) {
+  for (bool confirmed : {false, true}) {
+    test::Rig rig("3.00");
+    rig.dos().addFile(kSourcePath, distinctSource("3.00"));
+    enterSource(rig, kSourcePath);
+    if (confirmed) rig.keys().type("Y");
+    for (int i = 0; i < 5; ++i) rig.keys().pressAhead(0x1559);
+    ASSERT_TRUE(rig.run().keysRanOut) << confirmed;
+
+    EXPECT_EQ(rig.keys().keysDiscarded(), 5) << confirmed;
+    if (confirmed) {
+      EXPECT_TRUE(cellsAre(rig.video(), 17, 9, std::string(kAskPrinter), 0x07));
+      EXPECT_TRUE(blankIn(rig.video(), 17, 38, 18, 78, 0x07));
+    } else {
+      EXPECT_EQ(rig.video().cursor(), (ScreenPos{14, 50}));
+      EXPECT_TRUE(blankIn(rig.video(), 15, 1, 23, 78, 0x07));
+    }
+    EXPECT_EQ(rig.file(), rig.original()) << confirmed;
+  }
 }
 
 struct WayBack {
