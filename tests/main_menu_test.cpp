@@ -152,6 +152,70 @@ TEST(MainMenuTest, KeysThatDoNothingRedrawTheMenu) {
   EXPECT_EQ(rig.file(), rig.original());
 }
 
+TEST(MainMenuTest, MenuComesBackDrawnAfreshAfterAKeyOrAnEditor) {
+  test::Rig fresh("3.00");
+  ASSERT_TRUE(fresh.run().keysRanOut);
+  const std::string menu = test::dump(fresh.video());
+
+  const std::vector<std::uint16_t> sessions[] = {
+      {key::kEnter},
+      {key::kF1, 0x2C7A},   // F1, then "z"
+      {0x0231, key::kEsc},  // printer codes, left unchanged
+      {0x0332, key::kEsc},  // macros
+      {0x0433, 0x2D78},     // preferences, left with "x"
+      {0x0231, key::kEsc, 0x0332, key::kEsc},
+  };
+  for (std::size_t i = 0; i < std::size(sessions); ++i) {
+    test::Rig rig("3.00");
+    for (std::uint16_t k : sessions[i]) rig.keys().press(k);
+    ASSERT_TRUE(rig.run().keysRanOut) << "session " << i;
+    EXPECT_EQ(test::dump(rig.video()), menu) << "session " << i;
+    EXPECT_EQ(rig.video().cursor(), (ScreenPos{14, 18})) << "session " << i;
+    EXPECT_EQ(rig.file(), rig.original()) << "session " << i;
+  }
+}
+
+TEST(MainMenuTest, AnEditorThatFailsEndsTheProgramWithItsStatus) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryDos&)> fault;
+    int exitCode;
+    std::vector<std::string_view> rows;  // rows 0 onward after the exit
+  };
+  constexpr std::string_view bye = "Good-Bye from TOLVANE configuration utility \u263B";
+  const Case cases[] = {
+      {"TL.COM gone",
+       [](MemoryDos& d) { d.failOpen(2, 2); },
+       2,
+       {bye, "", "TOLVANE program file not found", "at: D:\\UTIL\\TL.COM",
+        "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"}},
+      {"access denied",
+       [](MemoryDos& d) { d.failOpen(2, 13); },
+       13,
+       {bye, "", "Write protected file or access denied"}},
+      {"short read",
+       [](MemoryDos& d) { d.shortRead(2, 3); },
+       101,
+       {bye, "", "Unable to read/write to file"}},
+  };
+  for (const Case& c : cases) {
+    test::Rig rig("3.00");
+    c.fault(rig.dos());
+    // The editor fails on loading its block; the keys after it are never read.
+    rig.keys().press(0x0231);
+    rig.keys().press(key::kEsc);
+    test::Outcome outcome = rig.run();
+    EXPECT_FALSE(outcome.keysRanOut) << c.what;
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(rig.keys().keysLeft(), 1u) << c.what;
+    for (int row = 0; row < 25; ++row) {
+      std::string_view expected = row < static_cast<int>(c.rows.size()) ? c.rows[row] : "";
+      EXPECT_EQ(rowText(rig.video(), row), expected) << c.what << ", row " << row;
+    }
+    EXPECT_EQ(rig.file(), rig.original()) << c.what;
+  }
+}
+
 struct FailureCase {
   std::string_view what;
   std::function<void(test::Rig&)> arrange;
@@ -263,6 +327,15 @@ TEST(StartUpTest, ArgumentsNameTheDirectoryOfTlCom) {
     EXPECT_TRUE(cellsAre(rig.video(), 13, 15, std::string(c.shownPath), 0x0A))
         << c.argument.value_or("(none)");
   }
+}
+
+TEST(StartUpTest, SevenBytesAreTheWholeHeader) {
+  test::Rig rig("");
+  rig.dos().addFile(test::kTargetPath, {0xE9, 0x66, 0x64, 0, 0, 0, 0});
+  ASSERT_TRUE(rig.run().keysRanOut);
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 36, "3.00", 0x0A));
+  EXPECT_EQ(rig.dos().opens(), 1);
+  EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
 TEST(StartUpTest, MonochromeAdapterGetsItsCursorShape) {

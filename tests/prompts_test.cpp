@@ -49,6 +49,13 @@ TEST_F(PromptsTest, OnlyYOrNAnswerTheSaveQuestion) {
     EXPECT_TRUE(cellsAre(video, 12, 29, "SAVE CHANGES? (Y,N) ", 0x0D));
     EXPECT_TRUE(test::blankIn(video, 0, 0, 11, 79, 0x07));
     EXPECT_EQ(screen.cursorPos, (ScreenPos{12, 49}));
+    // The answer is echoed right after the prompt, where the visible cursor waits.
+    EXPECT_EQ(video.cursor(), (ScreenPos{12, 49}));
+    // A keypad character (scan code 0) answers without an echo.
+    std::uint16_t answer = c.keys.back();
+    EXPECT_TRUE(key::scanCode(answer) != 0
+                    ? cellsAre(video, 12, 49, std::string(1, static_cast<char>(answer)), 0x0D)
+                    : cellsAre(video, 12, 49, " ", 0x07));
   }
 }
 
