@@ -88,6 +88,13 @@ TEST_F(HostFiles, ErrorNumbers) {
   }
 }
 
+TEST(HostErrors, UnexpectedNumbersNeverPassForTheProgramsOwnStatuses) {
+  EXPECT_EQ(dosErrorOf(EIO), EIO);
+  EXPECT_EQ(dosErrorOf(100), 255);
+  EXPECT_EQ(dosErrorOf(101), 255);
+  EXPECT_EQ(dosErrorOf(300), 255);
+}
+
 TEST_F(HostFiles, OtherDrivesDoNotExist) {
   dir_.write("TL.COM", pattern(8));
   std::string onC = dosPath("TL.COM");

@@ -155,8 +155,11 @@ std::uint16_t dosErrorOf(int hostErrno) {
   for (const ErrorClass& c : kErrorClasses) {
     if (c.hostErrno == hostErrno) return c.dosError;
   }
-  // Unexpected, and shown as such; kept below 256 and never 0.
-  return static_cast<std::uint16_t>(hostErrno > 0 && hostErrno < 256 ? hostErrno : 255);
+  // Unexpected, and shown as such; kept below 256 and never 0, and never one of the
+  // program's own statuses (100 unknown version, 101 short transfer), whose messages and
+  // hints would then be shown for a failed open.
+  bool own = hostErrno == 100 || hostErrno == 101;
+  return static_cast<std::uint16_t>(hostErrno > 0 && hostErrno < 256 && !own ? hostErrno : 255);
 }
 
 std::optional<std::string> hostWorkingDirectory() {
