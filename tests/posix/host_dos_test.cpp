@@ -100,7 +100,10 @@ TEST_F(HostFiles, OtherDrivesDoNotExist) {
   std::string onC = dosPath("TL.COM");
   onC[0] = 'C';
   EXPECT_EQ(dos_.open(onC, OpenMode::Read).error, dos_error::kNotFound);
-  EXPECT_EQ(dos_.currentDirectory(3), std::nullopt);
+  for (std::uint8_t drive : {0, 1, 3, 25, 27}) {
+    EXPECT_EQ(dos_.currentDirectory(drive), std::nullopt) << int(drive);
+  }
+  EXPECT_NE(dos_.currentDirectory(26), std::nullopt);
   EXPECT_EQ(dos_.currentDrive(), 26);
 }
 
