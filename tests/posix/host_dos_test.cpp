@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -85,6 +86,29 @@ TEST_F(HostFiles, ErrorNumbers) {
        }) {
     EXPECT_EQ(openError(c.path, OpenMode::Read), c.error) << c.path;
     EXPECT_EQ(openError(c.path, OpenMode::Write), c.error) << c.path;
+  }
+}
+
+TEST(HostErrors, NamedFailuresGetTheNumbersTheProgramKnows) {
+  struct Case {
+    int hostErrno;
+    std::uint16_t error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ENOENT, dos_error::kNotFound},
+           {ENOTDIR, dos_error::kNotFound},
+           {ENAMETOOLONG, dos_error::kNotFound},
+           {ELOOP, dos_error::kNotFound},
+           {EACCES, dos_error::kAccessDenied},
+           {EPERM, dos_error::kAccessDenied},
+           {EROFS, dos_error::kAccessDenied},
+           {EISDIR, dos_error::kAccessDenied},
+           {ETXTBSY, dos_error::kAccessDenied},
+           {EBUSY, dos_error::kAccessDenied},
+           {EMFILE, dos_error::kTooManyOpen},
+           {ENFILE, dos_error::kTooManyOpen},
+       }) {
+    EXPECT_EQ(dosErrorOf(c.hostErrno), c.error) << std::strerror(c.hostErrno);
   }
 }
 
