@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -88,6 +89,29 @@ TEST_F(HostFiles, ErrorNumbers) {
   }
 }
 
+TEST(HostErrors, NamedFailuresGetTheNumbersTheProgramKnows) {
+  struct Case {
+    int hostErrno;
+    std::uint16_t error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ENOENT, dos_error::kNotFound},
+           {ENOTDIR, dos_error::kNotFound},
+           {ENAMETOOLONG, dos_error::kNotFound},
+           {ELOOP, dos_error::kNotFound},
+           {EACCES, dos_error::kAccessDenied},
+           {EPERM, dos_error::kAccessDenied},
+           {EROFS, dos_error::kAccessDenied},
+           {EISDIR, dos_error::kAccessDenied},
+           {ETXTBSY, dos_error::kAccessDenied},
+           {EBUSY, dos_error::kAccessDenied},
+           {EMFILE, dos_error::kTooManyOpen},
+           {ENFILE, dos_error::kTooManyOpen},
+       }) {
+    EXPECT_EQ(dosErrorOf(c.hostErrno), c.error) << std::strerror(c.hostErrno);
+  }
+}
+
 TEST(HostErrors, UnexpectedNumbersNeverPassForTheProgramsOwnStatuses) {
   EXPECT_EQ(dosErrorOf(EIO), EIO);
   EXPECT_EQ(dosErrorOf(100), 255);
@@ -100,7 +124,10 @@ TEST_F(HostFiles, OtherDrivesDoNotExist) {
   std::string onC = dosPath("TL.COM");
   onC[0] = 'C';
   EXPECT_EQ(dos_.open(onC, OpenMode::Read).error, dos_error::kNotFound);
-  EXPECT_EQ(dos_.currentDirectory(3), std::nullopt);
+  for (std::uint8_t drive : {0, 1, 3, 25, 27}) {
+    EXPECT_EQ(dos_.currentDirectory(drive), std::nullopt) << int(drive);
+  }
+  EXPECT_NE(dos_.currentDirectory(26), std::nullopt);
   EXPECT_EQ(dos_.currentDrive(), 26);
 }
 

@@ -328,6 +328,15 @@ TEST(KeyDecoder, SaysWhenItsTimeoutsRunOut) {
   EXPECT_FALSE(decoder.hasKey());
 }
 
+TEST(KeyDecoder, RunawaySequenceNeverHoldsInputBack) {
+  for (std::string start : {"\x1b[", "\x1bO"}) {
+    KeyDecoder decoder;
+    decoder.feed(bytesOf(start + std::string(40, '5')));
+    decoder.feed(bytesOf("a"));
+    EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << escaped(start);
+  }
+}
+
 TEST(KeyDecoder, ClearDropsKeysTailAndKeypadNumber) {
   KeyDecoder decoder;
   decoder.feed(

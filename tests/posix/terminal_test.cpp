@@ -1,6 +1,7 @@
 // The built program in a pseudo-terminal, read back cell by cell from libvterm.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -185,6 +186,36 @@ TEST_F(Program, TerminationFromOutsideRestoresTheTerminal) {
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
     EXPECT_TRUE(session.screen().cursorVisible());
     EXPECT_EQ(session.screen().cursorRow(), 24);  // below the screen, for the prompt
+  }
+}
+
+// No core file is left behind by the crashes that a test provokes.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    getrlimit(RLIMIT_CORE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(Program, CrashRestoresTheTerminalAndEndsByTheSignal) {
+  sample("3.00");
+  NoCoreFiles noCores;
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.signal(sig);
+    Finish end = session.finish();
+    EXPECT_FALSE(end.exited) << strsignal(sig);
+    EXPECT_EQ(end.signal, sig) << strsignal(sig);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
+    EXPECT_TRUE(session.screen().cursorVisible()) << strsignal(sig);
   }
 }
 

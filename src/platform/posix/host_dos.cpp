@@ -210,7 +210,8 @@ HostDos::~HostDos() {
 }
 
 std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
-  if (drive != kHostDrive && drive != 0) return std::nullopt;
+  // Drives are counted from 1: a 0 comes only from a path such as "@:", which names no drive.
+  if (drive != kHostDrive) return std::nullopt;
   auto cwd = hostWorkingDirectory();
   if (!cwd) return std::nullopt;
   return dosSpellingOf(*cwd);

@@ -200,6 +200,7 @@ Match matchSs3(std::span<const std::uint8_t> b, bool final) {
   std::size_t i = 2;
   while (i < b.size() && (isDigit(b[i]) || b[i] == ';')) ++i;
   if (i == b.size()) {
+    if (i >= kLongestSequence) return dropped(i);
     if (i == 2 && final) return keyOf(2, altLetterKeyCode('O'));
     return final ? keyOf(1, key::kEsc) : incomplete();
   }
