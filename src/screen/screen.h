@@ -49,8 +49,6 @@ class Screen {
   // The normal shape, or the taller insert shape of the line-input field.
   void setInsertCursor(bool insert);
 
-  std::uint8_t cursorShapeStart() const { return cursorShapeStart_; }
-  std::uint8_t cursorShapeEnd() const { return cursorShapeEnd_; }
   std::uint8_t insertCursorStart() const { return insertCursorStart_; }
 
   Video& video() { return video_; }

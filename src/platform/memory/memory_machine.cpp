@@ -181,7 +181,7 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   auto file = files_.find(*key);
   if (file == files_.end()) return {-1, dos_error::kNotFound};
   if (mode == OpenMode::Write && file->second.readOnly) return {-1, dos_error::kAccessDenied};
-  if (openFiles() >= maxOpen_) return {-1, dos_error::kTooManyOpen};
+  if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
   return {handle, dos_error::kNone};

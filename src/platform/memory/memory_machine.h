@@ -109,7 +109,6 @@ class MemoryDos final : public Dos {
   // The nth close still closes the handle but answers `error`, as when a written file
   // cannot be flushed.
   void failClose(int nth, std::uint16_t error) { closeFaults_[nth] = error; }
-  void setMaxOpenFiles(int n) { maxOpen_ = n; }
 
   int openFiles() const { return static_cast<int>(handles_.size()); }
   int opens() const { return opens_; }
@@ -150,7 +149,7 @@ class MemoryDos final : public Dos {
   std::map<int, std::size_t> writeFaults_;
   std::map<int, std::uint16_t> closeFaults_;
   int nextHandle_ = 5;
-  int maxOpen_ = 15;
+  static constexpr int kMaxOpen = 15;  // as a DOS with FILES=20 leaves a program
   int opens_ = 0;
   int reads_ = 0;
   int writes_ = 0;
