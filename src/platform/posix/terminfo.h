@@ -1,0 +1,41 @@
+// What the terminal's own description (its terminfo entry) says about it, copied out of the
+// tinfo library once at start-up so that nothing later depends on that library's global state.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace dz::posix {
+
+class TerminalDescription {
+ public:
+  // The entry of `term`. A name without an entry, or an entry that cannot be read, gives an
+  // empty description: every question then answers "not known" and the built-in defaults decide.
+  static TerminalDescription load(std::string_view term);
+
+  // For tests and for terminals described by hand.
+  TerminalDescription() = default;
+  TerminalDescription(std::map<std::string, std::string, std::less<>> strings,
+                      std::set<std::string, std::less<>> flags,
+                      std::map<std::string, int, std::less<>> numbers);
+
+  [[nodiscard]] bool found() const { return found_; }
+  // A string capability by its terminfo name ("kf13", "kDC5", "cup"), standard or extended.
+  [[nodiscard]] std::optional<std::string_view> string(std::string_view name) const;
+  [[nodiscard]] bool flag(std::string_view name) const;
+  [[nodiscard]] std::optional<int> number(std::string_view name) const;
+  [[nodiscard]] const std::map<std::string, std::string, std::less<>>& strings() const {
+    return strings_;
+  }
+
+ private:
+  bool found_ = false;
+  std::map<std::string, std::string, std::less<>> strings_;
+  std::set<std::string, std::less<>> flags_;
+  std::map<std::string, int, std::less<>> numbers_;
+};
+
+}  // namespace dz::posix
