@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 
 namespace dz::posix {
 

@@ -1,10 +1,10 @@
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::optional<std::string> DirectorySpelling::dosName(std::string_view hostName)
   return std::nullopt;
 }
 
-}  // namespace dz::posix
+}  // namespace dz
