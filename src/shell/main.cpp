@@ -4,14 +4,47 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
+#include "shell/program.h"
+#ifdef _WIN32
+#include <vector>
+
+#include "platform/win32/win32_machine.h"
+#else
 #include "platform/posix/host_path.h"
 #include "platform/posix/posix_machine.h"
-#include "shell/program.h"
+#endif
 
 namespace {
 
 // Kept within 80 columns.
+#ifdef _WIN32
+constexpr const char* kUsage =
+    "Usage: dudazavu [PATH]\n"
+    "       dudazavu --help | --version\n"
+    "\n"
+    "Configures the TOLVANE file manager by editing the settings inside its program\n"
+    "file TL.COM, in place. PATH is the directory that holds TL.COM, such as\n"
+    "C:\\GAMES\\TLV, ..\\TLV or D:. Without PATH, TL.COM is looked for in the current\n"
+    "directory. Put -- before a PATH that begins with '-'.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help, /?   show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt. The console\n"
+    "window must be at least 80 columns by 25 rows.\n"
+    "\n"
+    "Exit status:\n"
+    "  0     ended from the main menu\n"
+    "  1     the command line or the console was refused\n"
+    "  2     TL.COM not found\n"
+    "  13    TL.COM is write protected, in use, or access was denied\n"
+    "  24    too many files open\n"
+    "  100   unknown TOLVANE version\n"
+    "  101   TL.COM could not be read or written whole\n"
+    "  other a DOS error number\n";
+#else
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
     "       dudazavu --help | --version\n"
@@ -43,6 +76,7 @@ constexpr const char* kUsage =
     "  TERM       the terminal's type; \"dumb\" and the vt100 family get monochrome\n"
     "  NO_COLOR   when set and not empty, monochrome\n"
     "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n";
+#endif
 
 constexpr const char* kVersion =
     "DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY (dudazavu " DZ_VERSION ")\n";
@@ -56,26 +90,41 @@ int print(const char* text) {
 
 }  // namespace
 
+#ifdef _WIN32
+int main() {
+  std::vector<std::string> arguments = dz::win32::commandLineArguments();
+  std::vector<const char*> pointers;
+  for (const std::string& a : arguments) pointers.push_back(a.c_str());
+  pointers.push_back(nullptr);
+  int argc = static_cast<int>(arguments.size());
+  const char* const* argv = pointers.data();
+#else
 int main(int argc, char** argv) {
-  dz::posix::StartRequest request = dz::posix::readCommandLine(argc, argv);
+#endif
+  dz::StartRequest request = dz::readCommandLine(argc, argv);
   if (request.refused()) {
     std::fprintf(stderr, "dudazavu: %s. Try 'dudazavu --help'.\n", request.refusal.c_str());
     return 1;
   }
   switch (request.mode) {
-    case dz::posix::Mode::Usage:
+    case dz::Mode::Usage:
       return print(kUsage);
-    case dz::posix::Mode::Version:
+    case dz::Mode::Version:
       return print(kVersion);
-    case dz::posix::Mode::Run:
+    case dz::Mode::Run:
       break;
   }
   std::optional<std::string> argument = request.argument();
+  std::string whyNot;
+#ifdef _WIN32
+  // A Windows path is already the DOS path of the same directory.
+  auto host = dz::win32::Win32Machine::start(whyNot);
+#else
   if (argument) {
     if (auto bridged = dz::posix::bridgeHostDirectory(*argument)) argument = bridged;
   }
-  std::string whyNot;
   auto host = dz::posix::PosixMachine::start(whyNot);
+#endif
   if (!host) {
     std::fprintf(stderr, "dudazavu: %s\n", whyNot.c_str());
     return 1;

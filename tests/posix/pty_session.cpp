@@ -37,19 +37,19 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-[[noreturn]] void execProgram(const Launch& launch) {
+[[noreturn]] void execProgram(const Launch& launch, const std::string& chosen) {
   if (chdir(launch.cwd.c_str()) != 0) _exit(121);
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
-  std::string program = DZ_PROGRAM;
+  std::string program = chosen.empty() ? DZ_PROGRAM : chosen;
   argv.push_back(program.data());
   std::vector<std::string> args = launch.args;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(program.c_str(), argv.data());
   _exit(122);
 }
 
@@ -60,7 +60,8 @@ void writeInt(int fd, int value) {
 // A small shell: it leads the terminal's session and runs the program as its foreground
 // job, so that the program can be stopped (a stop signal leaves an orphaned process group
 // running). It reports the program's pid, and at the end its wait status, on `report`.
-[[noreturn]] void runShell(const Launch& launch, const char* slavePath, int report) {
+[[noreturn]] void runShell(const Launch& launch, const std::string& program, const char* slavePath,
+                           int report) {
   setsid();
   int tty = open(slavePath, O_RDWR);  // becomes the controlling terminal
   if (tty < 0) _exit(120);
@@ -73,7 +74,7 @@ void writeInt(int fd, int value) {
     for (int fd = 0; fd < 3; ++fd) dup2(tty, fd);
     close(tty);
     close(report);
-    execProgram(launch);
+    execProgram(launch, program);
   }
   setpgid(job, job);
   writeInt(report, job);
@@ -101,7 +102,8 @@ std::optional<std::string> PtySession::unavailable() {
   return std::nullopt;
 }
 
-PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols) {
+PtySession::PtySession(const Launch& launch, const std::string& program)
+    : screen_(launch.rows, launch.cols) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -120,7 +122,7 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols)
   shell_ = fork();
   if (shell_ == 0) {
     close(report[0]);
-    runShell(launch, path.c_str(), report[1]);
+    runShell(launch, program, path.c_str(), report[1]);
   }
   close(report[1]);
   report_ = report[0];
@@ -192,6 +194,32 @@ bool PtySession::settle() {
     calm = (!wrote && waitingForInput()) ? calm + 1 : 0;
     if (calm >= 3) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
+  auto deadline = Clock::now() + 3 * kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (done(screen_)) return true;
+    if (ended()) {
+      drain();
+      return done(screen_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool PtySession::quiet(std::chrono::milliseconds calm) {
+  auto deadline = Clock::now() + kPatience;
+  auto last = Clock::now();
+  while (Clock::now() < deadline) {
+    if (drain()) last = Clock::now();
+    if (ended()) return false;
+    if (Clock::now() - last >= calm) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,7 +35,8 @@ class PtySession {
   // when the program waits for a key.
   static std::optional<std::string> unavailable();
 
-  explicit PtySession(const Launch& launch);
+  // `program` is looked up in PATH; empty, it is the program under test.
+  explicit PtySession(const Launch& launch, const std::string& program = "");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -42,6 +45,12 @@ class PtySession {
   // Until the program waits for a key with everything drawn; false if it ended instead or
   // never came to rest.
   bool settle();
+  // Until `done` holds for what the terminal shows; false if the program ended first or
+  // `done` never came. For programs whose waiting for a key cannot be seen from here.
+  bool waitFor(const std::function<bool(const VtScreen&)>& done);
+  // Until the program has written nothing for `calm`; false if it ended first. The stand-in
+  // for settle where the waiting cannot be seen.
+  bool quiet(std::chrono::milliseconds calm);
   // Until the program ends, reading all it writes.
   Finish finish();
   void resize(int rows, int cols);

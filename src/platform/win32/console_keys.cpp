@@ -13,10 +13,10 @@ namespace {
 using namespace console_state;
 
 enum class Kind : std::uint8_t {
-  None,      // no key, or a shift key that gives no code of its own
-  Plain,     // Shift chooses the column
-  Letter,    // Caps Lock turns Shift round
-  Keypad,    // Num Lock turns Shift round
+  None,    // no key, or a shift key that gives no code of its own
+  Plain,   // Shift chooses the column
+  Letter,  // Caps Lock turns Shift round
+  Keypad,  // Num Lock turns Shift round
 };
 
 // The codes of the enhanced keyboard service, whose buffer holds everything: 0xE0 in the
@@ -117,7 +117,7 @@ constexpr std::array<Row, 0x54> makeEnhancedTable() {
 }
 
 constexpr auto kMain = makeMainTable();
-constexpr auto kEnhanced = makeEnhancedTable();
+constexpr auto kGrayKeys = makeEnhancedTable();
 
 // What the classic read-key function makes of the enhanced buffer's codes.
 std::optional<std::uint16_t> classic(std::uint16_t code) {
@@ -186,9 +186,17 @@ std::optional<std::uint16_t> characterKey(char16_t c) {
 
 bool isShiftKey(std::uint8_t scan, bool enhanced) {
   switch (scan) {
-    case 0x1D: case 0x2A: case 0x36: case 0x38: case 0x3A: case 0x45: case 0x46:
+    case 0x1D:
+    case 0x2A:
+    case 0x36:
+    case 0x38:
+    case 0x3A:
+    case 0x45:
+    case 0x46:
       return true;
-    case 0x5B: case 0x5C: case 0x5D:  // the Windows and menu keys
+    case 0x5B:
+    case 0x5C:
+    case 0x5D:  // the Windows and menu keys
       return enhanced;
     default:
       return false;
@@ -197,24 +205,42 @@ bool isShiftKey(std::uint8_t scan, bool enhanced) {
 
 }  // namespace
 
-std::optional<std::uint16_t> biosKeyCode(std::uint8_t scanCode, bool enhanced,
-                                         std::uint32_t controlState) {
+namespace {
+
+struct Lookup {
+  std::optional<std::uint16_t> code;
+  Kind kind = Kind::None;
+};
+
+Lookup lookUp(std::uint8_t scanCode, bool enhanced, std::uint32_t controlState) {
   const Row* row = nullptr;
   if (enhanced) {
-    if (scanCode < kEnhanced.size()) row = &kEnhanced[scanCode];
+    if (scanCode < kGrayKeys.size()) row = &kGrayKeys[scanCode];
   } else if (scanCode < kMain.size()) {
     row = &kMain[scanCode];
   }
-  if (!row || row->kind == Kind::None) return std::nullopt;
+  if (!row || row->kind == Kind::None) return {};
   bool shift = (controlState & kShift) != 0;
   if (row->kind == Kind::Letter && (controlState & kCapsLock)) shift = !shift;
   if (row->kind == Kind::Keypad && (controlState & kNumLock)) shift = !shift;
-  std::uint16_t code = (controlState & (kLeftAlt | kRightAlt))    ? row->alt
+  std::uint16_t code = (controlState & (kLeftAlt | kRightAlt))     ? row->alt
                        : (controlState & (kLeftCtrl | kRightCtrl)) ? row->ctrl
                        : shift                                     ? row->shift
                                                                    : row->normal;
-  if (code == 0) return std::nullopt;
-  return classic(code);
+  if (code == 0) return {std::nullopt, row->kind};
+  return {classic(code), row->kind};
+}
+
+std::optional<std::uint8_t> cp437Byte(char16_t c) {
+  if (c >= 0x20 && c <= 0x7E) return static_cast<std::uint8_t>(c);
+  return c > 0x7E ? cp437::byteFor(c) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> biosKeyCode(std::uint8_t scanCode, bool enhanced,
+                                         std::uint32_t controlState) {
+  return lookUp(scanCode, enhanced, controlState).code;
 }
 
 std::optional<std::uint16_t> KeyTranslator::translate(const ConsoleKeyEvent& event) {
@@ -260,21 +286,18 @@ std::optional<std::uint16_t> KeyTranslator::translate(const ConsoleKeyEvent& eve
   char16_t typed = event.unicodeChar;
   // AltGr (Right Alt with Left Ctrl) types the layout's third characters.
   if ((state & kRightAlt) && (state & kLeftCtrl) && typed >= 0x20) {
-    auto byte = typed <= 0x7E ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(typed))
-                              : cp437::byteFor(typed);
+    auto byte = cp437Byte(typed);
     return byte ? std::optional<std::uint16_t>(key::make(scan8, *byte)) : std::nullopt;
   }
-  auto code = biosKeyCode(scan8, enhanced, state);
-  if (!code || alt || ctrl) return code;
+  auto [code, kind] = lookUp(scan8, enhanced, state);
+  if (!code || alt || ctrl || kind == Kind::Keypad || enhanced) return code;
   // A character key types what the keyboard layout says, with the key's own scan code; a
   // dead key types nothing until the key after it.
   std::uint8_t ch = key::charCode(*code);
   if (ch < 0x20 || ch > 0x7E || typed == ch) return code;
   if (typed == 0) return std::nullopt;
-  auto byte = typed <= 0x7E ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(typed))
-                            : cp437::byteFor(typed);
-  return byte ? std::optional<std::uint16_t>(key::make(key::scanCode(*code), *byte))
-              : std::nullopt;
+  auto byte = cp437Byte(typed);
+  return byte ? std::optional<std::uint16_t>(key::make(key::scanCode(*code), *byte)) : std::nullopt;
 }
 
 }  // namespace dz::win32

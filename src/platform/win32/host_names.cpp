@@ -18,32 +18,32 @@ struct ErrorClass {
 };
 
 constexpr std::array<ErrorClass, 27> kErrorClasses = {{
-    {2, dos_error::kNotFound},        // ERROR_FILE_NOT_FOUND
-    {3, dos_error::kNotFound},        // ERROR_PATH_NOT_FOUND
-    {15, dos_error::kNotFound},       // ERROR_INVALID_DRIVE
-    {18, dos_error::kNotFound},       // ERROR_NO_MORE_FILES
-    {53, dos_error::kNotFound},       // ERROR_BAD_NETPATH
-    {67, dos_error::kNotFound},       // ERROR_BAD_NET_NAME
-    {123, dos_error::kNotFound},      // ERROR_INVALID_NAME
-    {161, dos_error::kNotFound},      // ERROR_BAD_PATHNAME
-    {206, dos_error::kNotFound},      // ERROR_FILENAME_EXCED_RANGE
-    {4, dos_error::kTooManyOpen},     // ERROR_TOO_MANY_OPEN_FILES
-    {5, dos_error::kAccessDenied},    // ERROR_ACCESS_DENIED
-    {16, dos_error::kAccessDenied},   // ERROR_CURRENT_DIRECTORY
-    {19, dos_error::kAccessDenied},   // ERROR_WRITE_PROTECT
-    {32, dos_error::kAccessDenied},   // ERROR_SHARING_VIOLATION
-    {33, dos_error::kAccessDenied},   // ERROR_LOCK_VIOLATION
-    {36, dos_error::kAccessDenied},   // ERROR_SHARING_BUFFER_EXCEEDED
-    {65, dos_error::kAccessDenied},   // ERROR_NETWORK_ACCESS_DENIED
-    {82, dos_error::kAccessDenied},   // ERROR_CANNOT_MAKE
-    {83, dos_error::kAccessDenied},   // ERROR_FAIL_I24
-    {108, dos_error::kAccessDenied},  // ERROR_DRIVE_LOCKED
-    {132, dos_error::kAccessDenied},  // ERROR_SEEK_ON_DEVICE
-    {158, dos_error::kAccessDenied},  // ERROR_NOT_LOCKED
-    {167, dos_error::kAccessDenied},  // ERROR_LOCK_FAILED
-    {267, dos_error::kAccessDenied},  // ERROR_DIRECTORY
-    {1920, dos_error::kAccessDenied}, // ERROR_CANT_ACCESS_FILE
-    {1921, dos_error::kNotFound},     // ERROR_CANT_RESOLVE_FILENAME
+    {2, dos_error::kNotFound},         // ERROR_FILE_NOT_FOUND
+    {3, dos_error::kNotFound},         // ERROR_PATH_NOT_FOUND
+    {15, dos_error::kNotFound},        // ERROR_INVALID_DRIVE
+    {18, dos_error::kNotFound},        // ERROR_NO_MORE_FILES
+    {53, dos_error::kNotFound},        // ERROR_BAD_NETPATH
+    {67, dos_error::kNotFound},        // ERROR_BAD_NET_NAME
+    {123, dos_error::kNotFound},       // ERROR_INVALID_NAME
+    {161, dos_error::kNotFound},       // ERROR_BAD_PATHNAME
+    {206, dos_error::kNotFound},       // ERROR_FILENAME_EXCED_RANGE
+    {4, dos_error::kTooManyOpen},      // ERROR_TOO_MANY_OPEN_FILES
+    {5, dos_error::kAccessDenied},     // ERROR_ACCESS_DENIED
+    {16, dos_error::kAccessDenied},    // ERROR_CURRENT_DIRECTORY
+    {19, dos_error::kAccessDenied},    // ERROR_WRITE_PROTECT
+    {32, dos_error::kAccessDenied},    // ERROR_SHARING_VIOLATION
+    {33, dos_error::kAccessDenied},    // ERROR_LOCK_VIOLATION
+    {36, dos_error::kAccessDenied},    // ERROR_SHARING_BUFFER_EXCEEDED
+    {65, dos_error::kAccessDenied},    // ERROR_NETWORK_ACCESS_DENIED
+    {82, dos_error::kAccessDenied},    // ERROR_CANNOT_MAKE
+    {83, dos_error::kAccessDenied},    // ERROR_FAIL_I24
+    {108, dos_error::kAccessDenied},   // ERROR_DRIVE_LOCKED
+    {132, dos_error::kAccessDenied},   // ERROR_SEEK_ON_DEVICE
+    {158, dos_error::kAccessDenied},   // ERROR_NOT_LOCKED
+    {167, dos_error::kAccessDenied},   // ERROR_LOCK_FAILED
+    {267, dos_error::kAccessDenied},   // ERROR_DIRECTORY
+    {1920, dos_error::kAccessDenied},  // ERROR_CANT_ACCESS_FILE
+    {1921, dos_error::kNotFound},      // ERROR_CANT_RESOLVE_FILENAME
     {0, dos_error::kNone},
 }};
 

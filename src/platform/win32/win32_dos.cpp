@@ -29,8 +29,8 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 std::optional<std::vector<ListedName>> listDirectory(const std::u16string& directory) {
   std::u16string pattern = directory + u"*";
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(wide(pattern), FindExInfoStandard, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = FindFirstFileExW(wide(pattern), FindExInfoStandard, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<ListedName> names;
   do {
@@ -148,8 +148,8 @@ std::optional<std::string> Win32Dos::currentDirectory(std::uint8_t drive) {
   // "X:" alone is the drive's own current directory, which Windows keeps for every drive.
   wchar_t drivePath[3] = {static_cast<wchar_t>(L'A' + drive - 1), L':', 0};
   std::vector<wchar_t> buffer(MAX_PATH + 1);
-  DWORD size = GetFullPathNameW(drivePath, static_cast<DWORD>(buffer.size()), buffer.data(),
-                                nullptr);
+  DWORD size =
+      GetFullPathNameW(drivePath, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   if (size > buffer.size()) {
     buffer.resize(size);
     size = GetFullPathNameW(drivePath, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
@@ -238,13 +238,15 @@ std::uint16_t Win32Dos::close(int handle) {
   if (it == handles_.end()) return kInvalidHandle;
   Open file = it->second;
   handles_.erase(it);
-  DWORD failure = 0;
+  bool written = file.mode == OpenMode::Write;
   // The settings may not have reached the disk unless this succeeds.
-  if (file.mode == OpenMode::Write && !FlushFileBuffers(file.file)) failure = GetLastError();
-  if (!CloseHandle(file.file) && failure == 0 && file.mode == OpenMode::Write) {
+  bool failed = written && !FlushFileBuffers(file.file);
+  DWORD failure = failed ? GetLastError() : 0;
+  if (!CloseHandle(file.file) && written && !failed) {
+    failed = true;
     failure = GetLastError();
   }
-  if (file.mode != OpenMode::Write || failure == 0) return dos_error::kNone;
+  if (!failed) return dos_error::kNone;
   std::uint16_t error = dosErrorOf(failure);
   return error ? error : std::uint16_t{255};
 }

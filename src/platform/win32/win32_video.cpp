@@ -78,8 +78,8 @@ void Win32Video::flush() {
     std::vector<CHAR_INFO> buffer(kCells);
     for (std::size_t i = 0; i < kCells; ++i) buffer[i] = charInfo(cells_[i]);
     auto at = [&](int v, SHORT base) { return static_cast<SHORT>(base + v); };
-    SMALL_RECT region{at(left, view_.origin.X), at(top, view_.origin.Y),
-                      at(right, view_.origin.X), at(bottom, view_.origin.Y)};
+    SMALL_RECT region{at(left, view_.origin.X), at(top, view_.origin.Y), at(right, view_.origin.X),
+                      at(bottom, view_.origin.Y)};
     WriteConsoleOutputW(console_.output(), buffer.data(), {kScreenCols, kScreenRows},
                         {static_cast<SHORT>(left), static_cast<SHORT>(top)}, &region);
     shown_ = cells_;

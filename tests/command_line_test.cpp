@@ -1,11 +1,11 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 namespace {
 
 struct Case {
@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 }  // namespace
-}  // namespace dz::posix
+}  // namespace dz

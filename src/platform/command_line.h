@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 
 enum class Mode { Run, Usage, Version };
 
@@ -28,4 +28,4 @@ struct StartRequest {
 // between the operands; "--" ends them, and "-" alone is an operand.
 [[nodiscard]] StartRequest readCommandLine(int argc, const char* const* argv);
 
-}  // namespace dz::posix
+}  // namespace dz

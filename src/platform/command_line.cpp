@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -167,4 +167,4 @@ StartRequest readCommandLine(int argc, const char* const* argv) {
   return Reader(argc, argv).read();
 }
 
-}  // namespace dz::posix
+}  // namespace dz
