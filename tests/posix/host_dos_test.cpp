@@ -130,7 +130,7 @@ TEST_F(HostFiles, OtherDrivesDoNotExist) {
   std::string onC = dosPath("TL.COM");
   onC[0] = 'C';
   EXPECT_EQ(dos_.open(onC, OpenMode::Read).error, dos_error::kNotFound);
-  for (std::uint8_t drive : {0, 1, 3, 25, 27}) {
+  for (std::uint8_t drive : std::initializer_list<std::uint8_t>{0, 1, 3, 25, 27}) {
     EXPECT_EQ(dos_.currentDirectory(drive), std::nullopt) << int(drive);
   }
   EXPECT_NE(dos_.currentDirectory(26), std::nullopt);
