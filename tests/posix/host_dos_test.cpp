@@ -122,6 +122,7 @@ TEST(HostErrors, UnexpectedNumbersNeverPassForTheProgramsOwnStatuses) {
   EXPECT_EQ(dosErrorOf(EIO), EIO);
   EXPECT_EQ(dosErrorOf(100), 255);
   EXPECT_EQ(dosErrorOf(101), 255);
+  EXPECT_EQ(dosErrorOf(102), 255);
   EXPECT_EQ(dosErrorOf(300), 255);
 }
 
