@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
 
 namespace dz::posix {
@@ -27,20 +28,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // "." and ".." taken on the text, the way the shell's cd takes them.
 std::string lexicallyNormal(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = std::min(path.find('/', start), path.size());
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
   std::string out;
-  for (std::string_view part : parts) (out += '/') += part;
+  for (const std::string& name : resolveDots(path, '/')) (out += '/') += name;
   return out.empty() ? "/" : out;
 }
 
