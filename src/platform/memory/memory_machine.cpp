@@ -15,36 +15,6 @@ void MemoryVideo::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   shapes_.emplace_back(startLine, endLine);
 }
 
-void MemoryVideo::blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) {
-  for (int row = topLeft.row; row <= bottomRight.row; ++row) {
-    for (int col = topLeft.col; col <= bottomRight.col; ++col) {
-      if (!onScreen(row, col)) continue;
-      cells_[static_cast<std::size_t>(row * kScreenCols + col)] = {0x20, attr};
-      ++cellWrites_;
-    }
-  }
-}
-
-void MemoryVideo::writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
-                             std::uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    int col = pos.col + i;
-    if (!onScreen(pos.row, col)) continue;
-    cells_[static_cast<std::size_t>(pos.row * kScreenCols + col)] = {ch, attr};
-    ++cellWrites_;
-  }
-}
-
-Cell MemoryVideo::cell(ScreenPos pos) const {
-  if (!onScreen(pos.row, pos.col)) return {0x20, 0x07};
-  return cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)];
-}
-
-void MemoryVideo::setAttribute(ScreenPos pos, std::uint8_t attr) {
-  if (!onScreen(pos.row, pos.col)) return;
-  cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)].attr = attr;
-}
-
 // --- keyboard ---
 
 void MemoryKeyboard::flush() {
@@ -89,20 +59,7 @@ MemoryDos::MemoryDos() {
 std::optional<std::string> MemoryDos::normalize(std::string_view path) {
   std::string text = dosUpper(path);
   if (text.size() < 2 || text[1] != ':' || text[0] < 'A' || text[0] > 'Z') return std::nullopt;
-  std::vector<std::string> parts;
-  std::size_t start = 2;
-  if (start < text.size() && text[start] == '\\') ++start;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\\', start);
-    if (end == std::string::npos) end = text.size();
-    std::string part = text.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
+  std::vector<std::string> parts = resolveDots(std::string_view(text).substr(2), '\\');
   std::string key = text.substr(0, 2);
   for (const std::string& part : parts) key += "\\" + part;
   return key;

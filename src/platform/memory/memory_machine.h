@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_store.h"
 #include "platform/machine.h"
 
 namespace dz {
@@ -24,10 +25,14 @@ class MemoryVideo final : public Video {
   void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
   void setCursor(ScreenPos pos) override { cursor_ = pos; }
   ScreenPos cursor() const override { return cursor_; }
-  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
-  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override;
-  Cell cell(ScreenPos pos) const override;
-  void setAttribute(ScreenPos pos, std::uint8_t attr) override;
+  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override {
+    cellWrites_ += static_cast<long>(cells_.blank(topLeft, bottomRight, attr));
+  }
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override {
+    cellWrites_ += static_cast<long>(cells_.writeChars(pos, ch, attr, count));
+  }
+  Cell cell(ScreenPos pos) const override { return cells_.cell(pos); }
+  void setAttribute(ScreenPos pos, std::uint8_t attr) override { cells_.setAttribute(pos, attr); }
   void bell() override { ++bells_; }
 
   Cell at(int row, int col) const { return cell({u8(row), u8(col)}); }
@@ -42,12 +47,9 @@ class MemoryVideo final : public Video {
 
  private:
   static std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
-  static bool onScreen(int row, int col) {
-    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
-  }
 
   std::uint16_t port_;
-  std::array<Cell, kScreenRows * kScreenCols> cells_{};
+  CellStore cells_;
   ScreenPos cursor_{};
   std::uint8_t shapeStart_ = 6;
   std::uint8_t shapeEnd_ = 7;

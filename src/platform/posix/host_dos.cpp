@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/posix/dos_names.h"
 
 namespace dz::posix {
@@ -97,19 +98,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
   return parts;
 }
 
-// "." and ".." on the DOS text; ".." at the root stays at the root.
-std::vector<std::string> resolveDots(const std::vector<std::string>& parts) {
-  std::vector<std::string> out;
-  for (const std::string& part : parts) {
-    if (part == "..") {
-      if (!out.empty()) out.pop_back();
-    } else if (part != ".") {
-      out.push_back(part);
-    }
-  }
-  return out;
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -194,7 +182,7 @@ std::string dosSpellingOf(std::string_view absoluteHostPath) {
 
 std::optional<std::string> hostPathOf(std::string_view dosPath) {
   if (dosPath.size() < 2 || dosPath[1] != ':' || (dosPath[0] | 0x20) != 'z') return std::nullopt;
-  std::vector<std::string> parts = resolveDots(split(dosPath.substr(2), '\\'));
+  std::vector<std::string> parts = resolveDots(dosPath.substr(2), '\\');
   std::string host = "/";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto next = findInDirectory(host, parts[i]);
