@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/posix/host_dos.h"
@@ -211,6 +212,27 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
   expected[printerCodes + 1] = 0x1B;
   expected[printerCodes + 2] = 0x21;
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
+}
+
+TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // Another program puts a new file in its place, as a save by rename would.
+  std::vector<std::uint8_t> replacement = *sample::buildSampleFile("3.00");
+  dir_.write("new", replacement);
+  std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
+  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    session.send(key);
+    if (!session.settle()) break;
+  }
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 102);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(2), "TOLVANE program file was replaced or moved while DUDAZAVU ran") << s.dump();
+  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), replacement);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
 TEST_F(Program, ResizeRepaintsEverything) {
