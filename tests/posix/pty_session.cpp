@@ -101,7 +101,8 @@ std::optional<std::string> PtySession::unavailable() {
   return std::nullopt;
 }
 
-PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols) {
+PtySession::PtySession(const Launch& launch)
+    : honoursResize_(launch.honoursResize), screen_(launch.rows, launch.cols) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -169,6 +170,11 @@ bool PtySession::drain() {
     screen_.feed({buffer, static_cast<std::size_t>(n)});
     bytes_ += static_cast<std::size_t>(n);
     any = true;
+    if (std::string_view(buffer, static_cast<std::size_t>(n)).find("\x1b[8;25;80t") !=
+        std::string_view::npos) {
+      ++resizeRequests_;
+      if (honoursResize_) resize(25, 80);
+    }
   }
 }
 

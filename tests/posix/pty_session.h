@@ -19,6 +19,8 @@ struct Launch {
   std::string cwd = "/";
   int rows = 25;
   int cols = 80;
+  // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
+  bool honoursResize = false;
 };
 
 struct Finish {
@@ -52,6 +54,8 @@ class PtySession {
   VtScreen& screen() { return screen_; }
   // Every byte the program has written so far.
   [[nodiscard]] std::size_t bytesWritten() const { return bytes_; }
+  // How often the program has asked the terminal to resize to 25 x 80.
+  [[nodiscard]] int resizeRequests() const { return resizeRequests_; }
   // The terminal's modes as the program leaves them, and as they were before it ran.
   [[nodiscard]] termios modes() const;
   [[nodiscard]] const termios& modesBefore() const { return before_; }
@@ -69,6 +73,8 @@ class PtySession {
   bool ended_ = false;
   Finish finish_;
   std::size_t bytes_ = 0;
+  bool honoursResize_ = false;
+  int resizeRequests_ = 0;
   termios before_{};
   VtScreen screen_;
 };

@@ -147,11 +147,6 @@ std::optional<std::string> Terminal::open() {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
-  TerminalSize now = size();
-  if (!now.fits()) {
-    return "the terminal must be at least 80 columns by 25 rows; it is " +
-           std::to_string(now.cols) + " by " + std::to_string(now.rows);
-  }
   if (tcgetattr(in_, &g_original) != 0) {
     return std::string("cannot read the terminal settings: ") + std::strerror(errno);
   }

@@ -29,8 +29,9 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
   ~Terminal() { restore(""); }
 
-  // Checks that standard input and output are a terminal of at least 80 x 25, installs the
-  // signal handlers and enters raw mode. On failure, the message for standard error.
+  // Checks that standard input and output are a terminal, installs the signal handlers and
+  // enters raw mode. On failure, the message for standard error. A terminal too small for the
+  // screen is the machine's to deal with.
   [[nodiscard]] std::optional<std::string> open();
 
   [[nodiscard]] int input() const { return in_; }
