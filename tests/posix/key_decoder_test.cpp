@@ -5,10 +5,13 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/posix/described_keys.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
 namespace {
@@ -273,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, DecoderTable, ::testing::ValuesIn(kCases));
 // described in data/README.md.
 struct RecordedKey {
   std::string terminal;  // emulator and setting
+  std::string term;
   std::string key;
   std::string bytes;
   std::string pcCode;
@@ -300,7 +304,7 @@ std::vector<RecordedKey> recordedKeys() {
     std::string bytes;
     for (std::size_t i = 0; i + 1 < f[4].size(); i += 3)
       bytes += static_cast<char>(std::stoi(f[4].substr(i, 2), nullptr, 16));
-    keys.push_back({f[0] + "/" + f[1], f[3], bytes, f[6]});
+    keys.push_back({f[0] + "/" + f[1], f[2], f[3], bytes, f[6]});
   }
   return keys;
 }
@@ -319,21 +323,31 @@ Keys pcKeys(const RecordedKey& k) {
 TEST(RecordedTerminals, EveryKeyOfItsOwnBytesGivesItsPcCode) {
   std::vector<RecordedKey> keys = recordedKeys();
   ASSERT_GT(keys.size(), 1000u) << "cannot read " << DZ_KEYS_TSV;
+  // The key strings of each TERM's description where this machine has one, as at run time.
+  std::map<std::string, std::vector<KeySequence>> described;
   for (const RecordedKey& k : keys) {
-    KeyDecoder::Settings settings;
-    // xterm's own default sends Alt as the eighth bit; at run time its answer about "meta
-    // sends Escape" says so.
-    settings.eightBitMeta = k.terminal == "xterm/default";
+    if (!described.contains(k.term))
+      described[k.term] = describedKeys(TerminalDescription::load(k.term));
+  }
+  for (const RecordedKey& k : keys) {
     std::string want = hexKeys(pcKeys(k));
     // The one key that cannot come out right: tmux sends Ctrl+H as 0x08, which xterm with
     // modifyOtherKeys sends for Ctrl+Backspace (its Ctrl+H has a sequence of its own), and
     // the line editor's Ctrl+Backspace wins.
     if (k.terminal == "tmux/default" && k.key == "Ctrl+H") want = hexKeys({key::kCtrlBackspace});
-    EXPECT_EQ(hexKeys(decode({k.bytes}, settings)), want)
-        << k.terminal << " " << k.key << ": \"" << escaped(k.bytes) << '"';
-    for (std::size_t cut = 1; cut < k.bytes.size(); ++cut) {
-      EXPECT_EQ(hexKeys(decode({k.bytes.substr(0, cut), k.bytes.substr(cut)}, settings)), want)
-          << k.terminal << " " << k.key << " cut after " << cut;
+    for (bool withDescription : {false, true}) {
+      KeyDecoder::Settings settings;
+      // xterm's own default sends Alt as the eighth bit; at run time its answer about "meta
+      // sends Escape" says so.
+      settings.eightBitMeta = k.terminal == "xterm/default";
+      if (withDescription) settings.sequences = described[k.term];
+      std::string where = k.terminal + (withDescription ? " with terminfo " : " ") + k.key;
+      EXPECT_EQ(hexKeys(decode({k.bytes}, settings)), want)
+          << where << ": \"" << escaped(k.bytes) << '"';
+      for (std::size_t cut = 1; cut < k.bytes.size(); ++cut) {
+        EXPECT_EQ(hexKeys(decode({k.bytes.substr(0, cut), k.bytes.substr(cut)}, settings)), want)
+            << where << " cut after " << cut;
+      }
     }
   }
 }
