@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 #include "shell/program.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --keys\n"
     "\n"
     "Configures the TOLVANE file manager by editing the settings inside its program file\n"
     "TL.COM, in place. PATH is the directory that holds TL.COM: a host directory such as\n"
@@ -17,7 +19,9 @@ constexpr const char* kUsage =
     "Without PATH, TL.COM is looked for in the current directory.\n"
     "\n"
     "  -h, --help, /?   show this text\n"
-    "  --version        show the version\n";
+    "  --version        show the version\n"
+    "  --keys           show what each key sends and the PC key it becomes, to find out\n"
+    "                   why a key does not work (Ctrl-C leaves)\n";
 
 }  // namespace
 
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
     case dz::posix::StartRequest::Kind::Version:
       std::puts("DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY (dudazavu " DZ_VERSION ")");
       return 0;
+    case dz::posix::StartRequest::Kind::KeyTest:
+      return dz::posix::runKeyTest();
     case dz::posix::StartRequest::Kind::Run:
       break;
   }

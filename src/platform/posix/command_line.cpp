@@ -76,6 +76,7 @@ StartRequest readCommandLine(int argc, const char* const* argv) {
   std::string_view first = argv[1];
   if (first == "-h" || first == "--help" || first == "/?") return {StartRequest::Kind::Usage, {}};
   if (first == "--version") return {StartRequest::Kind::Version, {}};
+  if (first == "--keys") return {StartRequest::Kind::KeyTest, {}};
   auto bridged = bridgeHostDirectory(first);
   return {StartRequest::Kind::Run, bridged ? *bridged : std::string(first)};
 }

@@ -9,14 +9,14 @@
 namespace dz::posix {
 
 struct StartRequest {
-  enum class Kind { Run, Usage, Version };
+  enum class Kind { Run, Usage, Version, KeyTest };
   Kind kind = Kind::Run;
   // The program's first argument, in its DOS meaning.
   std::optional<std::string> argument;
 };
 
 // Only the first argument counts. -h, --help and /? ask for the usage, --version for the
-// version line; nothing else is an option.
+// version line, --keys for the key test; nothing else is an option.
 [[nodiscard]] StartRequest readCommandLine(int argc, const char* const* argv);
 
 // "Z:\HOME\ALICE\TLV\" for an argument that contains '/' and names an existing host

@@ -23,15 +23,15 @@ constexpr std::array<std::pair<const char*, std::uint16_t>, 34> kNamedKeys = {{
     {"kcuu1", key::kUp},       {"kcud1", key::kDown},     {"kcub1", key::kLeft},
     {"kcuf1", key::kRight},    {"khome", key::kHome},     {"kend", key::kEnd},
     {"kpp", key::kPgUp},       {"knp", key::kPgDn},       {"kich1", key::kIns},
-    {"kdch1", key::kDel},      {"kcbt", 0x0F00},          {"kent", key::kEnter},
+    {"kdch1", key::kDel},      {"kcbt", key::kShiftTab},  {"kent", key::kEnter},
     {"kUP", key::kUp},         {"kDN", key::kDown},       {"kLFT", key::kLeft},
     {"kRIT", key::kRight},     {"kHOM", key::kHome},      {"kEND", key::kEnd},
     {"kPRV", key::kPgUp},      {"kNXT", key::kPgDn},      {"kIC", key::kIns},
     {"kDC", key::kDel},        {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight},
-    {"kHOM5", key::kCtrlHome}, {"kEND5", key::kCtrlEnd},  {"kPRV5", 0x8400},
-    {"kNXT5", 0x7600},         {"kLFT6", key::kCtrlLeft}, {"kRIT6", key::kCtrlRight},
-    {"kHOM6", key::kCtrlHome}, {"kEND6", key::kCtrlEnd},  {"kPRV6", 0x8400},
-    {"kNXT6", 0x7600},
+    {"kHOM5", key::kCtrlHome}, {"kEND5", key::kCtrlEnd},  {"kPRV5", key::kCtrlPgUp},
+    {"kNXT5", key::kCtrlPgDn}, {"kLFT6", key::kCtrlLeft}, {"kRIT6", key::kCtrlRight},
+    {"kHOM6", key::kCtrlHome}, {"kEND6", key::kCtrlEnd},  {"kPRV6", key::kCtrlPgUp},
+    {"kNXT6", key::kCtrlPgDn},
 }};
 
 // The PC key of function key number n of the description, or 0. Entries whose F13 carries a

@@ -116,12 +116,12 @@ constexpr std::array<PcCodes, 27> kNamedCodes = {{
     {key::kRight, key::kRight, key::kCtrlRight, 0},
     {key::kHome, key::kHome, key::kCtrlHome, 0},
     {key::kEnd, key::kEnd, key::kCtrlEnd, 0},
-    {key::kPgUp, key::kPgUp, 0x8400, 0},
-    {key::kPgDn, key::kPgDn, 0x7600, 0},
+    {key::kPgUp, key::kPgUp, key::kCtrlPgUp, 0},
+    {key::kPgDn, key::kPgDn, key::kCtrlPgDn, 0},
     {key::kIns, key::kIns, 0, 0},
     {key::kDel, key::kDel, 0, 0},
     {0, 0, 0, 0},  // the keypad's 5 without NumLock
-    {key::kTab, 0x0F00, 0, 0},
+    {key::kTab, key::kShiftTab, 0, 0},
     {key::kEnter, key::kEnter, key::kCtrlEnter, 0},
     {key::kBackspace, key::kBackspace, key::kCtrlBackspace, 0},
     {key::kEsc, key::kEsc, key::kEsc, 0},
@@ -217,10 +217,6 @@ Match charPress(std::size_t length, char32_t c, Modifiers m) {
   return keyOf(length, asciiKeyCode(ch));
 }
 
-// The numeric keypad with NumLock on: the digit with the keypad key's own scan code.
-constexpr std::array<std::uint16_t, 10> kKeypadDigits = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34,
-                                                         0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
-
 enum class Keypad : std::uint8_t {
   D0,
   D1,
@@ -257,7 +253,8 @@ Match keypadPress(std::size_t length, Keypad k, Modifiers m) {
   auto index = static_cast<int>(k);
   if (index <= 9) {
     if (m.alt) return keypadDigitOf(length, index);
-    return m.ctrl ? dropped(length) : keyOf(length, kKeypadDigits[static_cast<std::size_t>(index)]);
+    return m.ctrl ? dropped(length)
+                  : keyOf(length, key::kKeypadDigits[static_cast<std::size_t>(index)]);
   }
   // Without NumLock the keys are the cursor keys, and with Alt still the digits of a code.
   struct Navigation {
