@@ -127,8 +127,10 @@ Next Transfer::attempt() {
   ScreenPos anchor = drawEntryScreen();
   std::optional<std::string_view> entered = enterSource();
   if (!entered) return Next::Return;
-  // No file name is appended: the user names the file itself.
-  if (!canonicalizePath(dos_, sourcePath_, *entered)) {
+  // No file name is appended: the user names the file itself. A host path never falls back
+  // to another file, as DOS's reading of '/' as a separator would make it.
+  std::optional<HostPath> host = dos_.hostPath(*entered);
+  if (!canonicalizePath(dos_, sourcePath_, host ? std::string_view(host->dosPath) : *entered)) {
     setStatus(dos_error::kNotFound);
     return errorLine();
   }
