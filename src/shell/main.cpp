@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/posix/command_line.h"
-#include "platform/posix/host_path.h"
 #include "platform/posix/posix_machine.h"
 #include "shell/program.h"
 
@@ -71,9 +70,6 @@ int main(int argc, char** argv) {
       break;
   }
   std::optional<std::string> argument = request.argument();
-  if (argument) {
-    if (auto bridged = dz::posix::bridgeHostDirectory(*argument)) argument = bridged;
-  }
   std::string whyNot;
   auto host = dz::posix::PosixMachine::start(whyNot);
   if (!host) {

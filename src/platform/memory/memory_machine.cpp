@@ -88,7 +88,19 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   auto key = normalize(path);
   if (!key) return;
   addDirectory(key->substr(0, key->rfind('\\')));
-  files_[*key] = {std::move(bytes), readOnly};
+  files_[*key] = {std::move(bytes), readOnly, nextFileId_++};
+}
+
+void MemoryDos::moveFile(std::string_view from, std::string_view to) {
+  auto source = normalize(from);
+  auto destination = normalize(to);
+  if (!source || !destination) return;
+  auto it = files_.find(*source);
+  if (it == files_.end()) return;
+  File file = std::move(it->second);
+  files_.erase(it);
+  addDirectory(destination->substr(0, destination->rfind('\\')));
+  files_[*destination] = std::move(file);
 }
 
 void MemoryDos::removeFile(std::string_view path) {
@@ -127,8 +139,15 @@ std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   return it->second;
 }
 
+std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
+  auto it = hostPaths_.find(typed);
+  if (it == hostPaths_.end()) return std::nullopt;
+  return it->second;
+}
+
 OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   ++opens_;
+  if (auto change = openChanges_.find(opens_); change != openChanges_.end()) change->second(*this);
   if (auto fault = openFaults_.find(opens_); fault != openFaults_.end()) {
     return {-1, fault->second};
   }
@@ -141,17 +160,27 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
-  return {handle, dos_error::kNone};
+  return {handle, dos_error::kNone,
+          FileIdentity(static_cast<std::uint8_t>((*key)[0]), file->second.id)};
 }
 
 void MemoryDos::seek(int handle, std::uint32_t offset) {
-  if (auto it = handles_.find(handle); it != handles_.end()) it->second.position = offset;
+  ++seeks_;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return;
+  if (auto fault = seekFaults_.find(seeks_); fault != seekFaults_.end()) {
+    it->second.seekError = fault->second;
+    return;
+  }
+  it->second.position = offset;
+  it->second.seekError = dos_error::kNone;
 }
 
 TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
   ++reads_;
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, 6};
+  if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};
   const std::vector<std::uint8_t>& bytes = file->second.bytes;
@@ -170,6 +199,7 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   ++writes_;
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, 6};
+  if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};
   std::vector<std::uint8_t>& bytes = file->second.bytes;
@@ -182,6 +212,13 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
   it->second.position += static_cast<std::uint32_t>(count);
   return {count, dos_error::kNone};
+}
+
+std::uint16_t MemoryDos::flush(int handle) {
+  ++flushes_;
+  if (!handles_.count(handle)) return 6;
+  auto fault = flushFaults_.find(flushes_);
+  return fault == flushFaults_.end() ? dos_error::kNone : fault->second;
 }
 
 std::uint16_t MemoryDos::close(int handle) {
