@@ -45,6 +45,9 @@ constexpr std::uint8_t scanCode(std::uint16_t key) {
 constexpr std::uint8_t charCode(std::uint16_t key) {
   return static_cast<std::uint8_t>(key & 0xFF);
 }
+// The characters of Enter and Esc, which the letter commands are compared with.
+inline constexpr std::uint8_t kEnterChar = charCode(kEnter);
+inline constexpr std::uint8_t kEscChar = charCode(kEsc);
 constexpr std::uint16_t make(std::uint8_t scan, std::uint8_t ch) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }
