@@ -57,7 +57,6 @@ constexpr auto kFinished = make(text("Finished transfering settings. "), glyph(0
                                 text("  Press any key to continue."));
 
 constexpr std::uint8_t kQuestionColumn = 9;
-constexpr std::uint8_t kEscChar = 0x1B;
 
 struct Group {
   ScriptView question;
@@ -150,7 +149,7 @@ Next Transfer::attempt() {
   std::uint8_t answer = key::foldedChar(screen_.readKey());
   if (answer != 'Y') {
     closeFiles();
-    return answer == kEscChar ? Next::Return : Next::EntryScreen;
+    return answer == key::kEscChar ? Next::Return : Next::EntryScreen;
   }
   copyGroups();
   closeFiles();

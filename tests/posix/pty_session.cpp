@@ -169,11 +169,12 @@ bool PtySession::drain() {
     if (n <= 0) return any;
     screen_.feed({buffer, static_cast<std::size_t>(n)});
     bytes_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     any = true;
-    if (std::string_view(buffer, static_cast<std::size_t>(n)).find("\x1b[8;25;80t") !=
-        std::string_view::npos) {
-      ++resizeRequests_;
-      if (honoursResize_) resize(25, 80);
+    if (honoursResize_ &&
+        std::string_view(buffer, static_cast<std::size_t>(n)).find(kResizeRequest) !=
+            std::string_view::npos) {
+      resize(25, 80);
     }
   }
 }

@@ -6,12 +6,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "vterm_screen.h"
 
 namespace dz::test {
+
+// What the program sends to ask for a window of 25 rows by 80 columns.
+inline constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
 
 struct Launch {
   std::vector<std::string> args;
@@ -52,10 +56,9 @@ class PtySession {
   bool waitStopped();
 
   VtScreen& screen() { return screen_; }
-  // Every byte the program has written so far.
+  // Every byte the program has written so far: how many, and what.
   [[nodiscard]] std::size_t bytesWritten() const { return bytes_; }
-  // How often the program has asked the terminal to resize to 25 x 80.
-  [[nodiscard]] int resizeRequests() const { return resizeRequests_; }
+  [[nodiscard]] const std::string& output() const { return output_; }
   // The terminal's modes as the program leaves them, and as they were before it ran.
   [[nodiscard]] termios modes() const;
   [[nodiscard]] const termios& modesBefore() const { return before_; }
@@ -73,8 +76,8 @@ class PtySession {
   bool ended_ = false;
   Finish finish_;
   std::size_t bytes_ = 0;
+  std::string output_;
   bool honoursResize_ = false;
-  int resizeRequests_ = 0;
   termios before_{};
   VtScreen screen_;
 };

@@ -351,13 +351,22 @@ TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {
 
 const std::string kEnlarge = "Enlarge the terminal to 80 x 25 to go on.";
 
+int resizeRequests(const PtySession& session) {
+  int count = 0;
+  for (std::size_t at = session.output().find(kResizeRequest); at != std::string::npos;
+       at = session.output().find(kResizeRequest, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized) {
   sample("3.00");
   Launch small = launch();
   small.rows = 24;
   PtySession session(small);
   ASSERT_TRUE(session.settle()) << session.screen().dump();
-  EXPECT_EQ(session.resizeRequests(), 1);
+  EXPECT_EQ(resizeRequests(session), 1);
   EXPECT_EQ(session.screen().row(0), kEnlarge) << session.screen().dump();
   session.resize(25, 80);
   ASSERT_TRUE(session.settle());
@@ -373,7 +382,7 @@ TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
   small.honoursResize = true;
   PtySession session(small);
   ASSERT_TRUE(session.settle());
-  EXPECT_EQ(session.resizeRequests(), 1);
+  EXPECT_EQ(resizeRequests(session), 1);
   EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
 }
 
@@ -398,7 +407,7 @@ TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
     session.send(key);
     ASSERT_TRUE(session.settle()) << key;
   }
-  EXPECT_EQ(session.resizeRequests(), 1);
+  EXPECT_EQ(resizeRequests(session), 1);
   session.resize(25, 80);
   ASSERT_TRUE(session.settle());
   for (int row = 0; row < 25; ++row) {
