@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,16 @@ char processState(pid_t pid) {
 
 [[noreturn]] void execProgram(const Launch& launch) {
   if (chdir(launch.cwd.c_str()) != 0) _exit(121);
+  if (!launch.output.empty()) {
+    int out = open(launch.output.c_str(), O_RDWR | O_NOCTTY);
+    if (out < 0 || dup2(out, 1) < 0) _exit(124);
+    close(out);
+  }
+  if (launch.fileSizeLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+                 static_cast<rlim_t>(launch.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
@@ -60,22 +71,27 @@ void writeInt(int fd, int value) {
 // A small shell: it leads the terminal's session and runs the program as its foreground
 // job, so that the program can be stopped (a stop signal leaves an orphaned process group
 // running). It reports the program's pid, and at the end its wait status, on `report`.
+// A program that leads the session itself is the shell's process, which reports its pid
+// only.
 [[noreturn]] void runShell(const Launch& launch, const char* slavePath, int report) {
   setsid();
   int tty = open(slavePath, O_RDWR);  // becomes the controlling terminal
   if (tty < 0) _exit(120);
-  pid_t job = fork();
+  pid_t job = launch.group == Group::Session ? 0 : fork();
   if (job == 0) {
-    std::signal(SIGTTOU, SIG_IGN);
-    setpgid(0, 0);
-    tcsetpgrp(tty, getpid());
-    std::signal(SIGTTOU, SIG_DFL);
+    if (launch.group == Group::Session) writeInt(report, getpid());
+    if (launch.group == Group::Job) {
+      std::signal(SIGTTOU, SIG_IGN);
+      setpgid(0, 0);
+      tcsetpgrp(tty, getpid());
+      std::signal(SIGTTOU, SIG_DFL);
+    }
     for (int fd = 0; fd < 3; ++fd) dup2(tty, fd);
     close(tty);
     close(report);
     execProgram(launch);
   }
-  setpgid(job, job);
+  if (launch.group == Group::Job) setpgid(job, job);
   writeInt(report, job);
   int status = 0;
   while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
@@ -144,9 +160,8 @@ bool PtySession::ended() {
   int status = 0;
   if (waitpid(shell_, &status, WNOHANG) != shell_) return false;
   int programStatus = 0;
-  if (read(report_, &programStatus, sizeof programStatus) == sizeof programStatus) {
-    finish_ = finishOf(programStatus);
-  }
+  bool reported = read(report_, &programStatus, sizeof programStatus) == sizeof programStatus;
+  finish_ = finishOf(reported ? programStatus : status);
   ended_ = true;
   return true;
 }
@@ -217,6 +232,10 @@ void PtySession::resize(int rows, int cols) {
 
 void PtySession::signal(int sig) {
   kill(pid_, sig);
+}
+
+void PtySession::suspendOutput(bool suspended) {
+  tcflow(slave_, suspended ? TCOOFF : TCOON);
 }
 
 bool PtySession::waitStopped() {

@@ -13,12 +13,22 @@
 
 namespace dz::test {
 
+// Where the program runs among the terminal's processes.
+enum class Group {
+  Job,        // its own process group, the foreground job of a shell
+  Session,    // it leads a session of its own, as a terminal emulator's command does
+  ShellsOwn,  // in the group of the shell that leads the session, as under `script -c`
+};
+
 struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // on top of a plain xterm setting
   std::string cwd = "/";
   int rows = 25;
   int cols = 80;
+  Group group = Group::Job;
+  std::string output;       // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
 };
 
 struct Finish {
@@ -46,6 +56,8 @@ class PtySession {
   Finish finish();
   void resize(int rows, int cols);
   void signal(int sig);
+  // The terminal stops taking output, as after XOFF, and takes it again.
+  void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
 
