@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editors/session.h"
+#include "platform/dos_text.h"
 #include "shell/main_menu.h"
 
 namespace dz {
@@ -21,16 +22,30 @@ constexpr auto kTry =
 
 constexpr std::string_view kTargetFileName = "TL.COM";
 
+// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
+// to TL.COM itself meaning its directory), anything else in its DOS meaning.
+std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
+  std::string directory(argument.value_or(""));
+  if (auto host = dos.hostPath(directory)) {
+    directory = host->dosPath;
+    std::size_t name = directory.rfind('\\') + 1;
+    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
+      directory.resize(name);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  return directory;
+}
+
 // Builds targetPath, reads the header and identifies the version; false when any step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
   TargetFile& target = session.target;
   session.screen.initCursorShape();
 
-  std::string directory(argument.value_or(""));
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-    directory += '\\';
-  }
+  std::string directory = directoryOf(target.dos(), argument);
   std::optional<std::size_t> fileNamePos =
       canonicalizePath(target.dos(), target.targetPath, directory);
   if (!fileNamePos) {

@@ -33,10 +33,7 @@ class Program : public ::testing::Test {
   // The DOS spelling of the temporary directory, as the menu shows it.
   std::string spelling() const { return posix::dosSpellingOf(dir_.path()); }
   Launch launch(std::vector<std::pair<std::string, std::string>> env = {}) const {
-    Launch l;
-    l.args = {dir_.path()};
-    l.env = std::move(env);
-    return l;
+    return {{dir_.path()}, std::move(env), "/", 25, 80};
   }
 
   TempDir dir_;
@@ -110,6 +107,60 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
   EXPECT_EQ(s.cursorRow(), 5);
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+// Host paths as a user types them, never falling back to the TL.COM of the working directory.
+TEST_F(Program, HostPathsNameWhatWasTyped) {
+  sample("3.00");
+  dir_.mkdir("My Dir");
+  dir_.write("My Dir/TL.COM", *sample::buildSampleFile("2.51"));
+  std::string here = "Z:\\" + spelling();
+  struct Case {
+    std::string typed;
+    std::string shown;  // on row 13, or in the "at:" line when nothing is found
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"My Dir", here + "\\MYDIR~1\\TL.COM", true},
+           {"~/My Dir/TL.COM", here + "\\MYDIR~1\\TL.COM", true},
+           {".", here + "\\TL.COM", true},
+           {"~/tolvnae", here + "\\TOLVNAE\\TL.COM", false},
+           {"~/My Dir/tolvnae/TL.COM", here + "\\MYDIR~1\\TOLVNAE\\TL.COM", false},
+       }) {
+    Launch typed = launch({{"HOME", dir_.path()}});
+    typed.args = {c.typed};
+    typed.cwd = dir_.path();
+    PtySession session(typed);
+    VtScreen& s = session.screen();
+    if (c.found) {
+      ASSERT_TRUE(session.settle()) << c.typed << s.dump();
+      EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(c.shown.size())), "Configuring: " + c.shown)
+          << c.typed << s.dump();
+      session.send(kAltX);
+      EXPECT_EQ(session.finish().code, 0);
+    } else {
+      EXPECT_EQ(session.finish().code, 2) << c.typed;
+      EXPECT_EQ(s.row(2), "TOLVANE program file not found") << s.dump();
+      EXPECT_EQ(s.row(3), "at: " + c.shown) << s.dump();
+    }
+  }
+}
+
+TEST_F(Program, TransferTakesAHostPathAsItsSource) {
+  sample("3.00");
+  dir_.mkdir("old");
+  dir_.write("old/tl.com", *sample::buildSampleFile("2.51"));
+  PtySession session(launch({{"HOME", dir_.path()}}));
+  ASSERT_TRUE(session.settle());
+  session.send("c");
+  ASSERT_TRUE(session.settle());
+  session.send("~/old/tl.com\r");
+  ASSERT_TRUE(session.settle());
+  VtScreen& s = session.screen();
+  std::string source = "Z:\\" + spelling() + "\\OLD\\TL.COM";
+  EXPECT_EQ(s.text(11, 7, 13 + static_cast<int>(source.size()) + 11),
+            "     Source: " + source + "  Ver: 2.51")
+      << s.dump();
 }
 
 TEST_F(Program, NoColorRendersMonochrome) {
@@ -308,9 +359,9 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
 TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
   sample("3.00");
   for (Group group : {Group::Session, Group::ShellsOwn}) {
-    Launch orphaned = launch();
+    Surroundings orphaned;
     orphaned.group = group;
-    PtySession session(orphaned);
+    PtySession session(launch(), orphaned);
     ASSERT_TRUE(session.settle());
     session.signal(SIGTSTP);
     ASSERT_TRUE(session.settle()) << "stopped or ended";
@@ -327,9 +378,9 @@ TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
   sample("3.00");
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
-  Launch limited = launch();
+  Surroundings limited;
   limited.fileSizeLimit = 10 * 1024;
-  PtySession session(limited);
+  PtySession session(launch(), limited);
   ASSERT_TRUE(session.settle());
   for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
     session.send(key);
@@ -349,9 +400,9 @@ TEST_F(Program, OutputToAnotherTerminalIsRefused) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(grantpt(other), 0);
   ASSERT_EQ(unlockpt(other), 0);
-  Launch elsewhere = launch();
+  Surroundings elsewhere;
   elsewhere.output = ptsname(other);
-  PtySession session(elsewhere);
+  PtySession session(launch(), elsewhere);
   Finish end = session.finish();
   close(other);
   EXPECT_EQ(end.code, 1);

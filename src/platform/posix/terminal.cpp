@@ -32,11 +32,32 @@ termios g_raw{};
 std::atomic<bool> g_restored{false};
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+// Which of kInputModes are set, one bit each.
+volatile std::sig_atomic_t g_inputModes = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in signal handlers");
 
 // Default rendition, the terminal's own cursor shape, a visible cursor.
 constexpr std::string_view kModesOff = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+// The modes set for better input, each with what undoes it: one list for every way in and
+// out (start, each end, stop and continue). Terminals ignore the ones they do not know.
+struct InputMode {
+  std::string_view set;
+  std::string_view reset;
+};
+constexpr std::array<InputMode, 2> kInputModes = {{
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit.
+    {"\x1b[?1036h", "\x1b[?1036l"},
+    // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
+    // of flags and popped from it; set only once the terminal has said it has the protocol.
+    {"\x1b[>1u", "\x1b[<u"},
+}};
+constexpr int kMetaSendsEscape = 1 << 0;
+constexpr int kDisambiguateKeys = 1 << 1;
+// Asked once "meta sends Escape" is set: whether it now is, and whether the keyboard protocol
+// exists. The answers come among the keys, whenever they come; nothing waits for them.
+constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 
@@ -78,9 +99,23 @@ void writeBefore(std::string_view bytes, std::int64_t deadline) {
   }
 }
 
+// Sets the input modes, waiting for the terminal; undoes them for the restore, which gives up
+// at `deadline`.
+void writeInputModes(bool set, std::int64_t deadline = 0) {
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if ((g_inputModes & (1 << i)) == 0) continue;
+    if (set) {
+      writeAll(g_out, kInputModes[i].set);
+    } else {
+      writeBefore(kInputModes[i].reset, deadline);
+    }
+  }
+}
+
 void leaveRawMode(std::string_view leaving) {
   std::int64_t deadline = nowMs() + kRestorePatienceMs;
   writeBefore(leaving, deadline);
+  writeInputModes(false, deadline);
   writeBefore(kModesOff, deadline);
   // At once, not after the output has drained, which a stopped terminal never does. Output
   // is processed as it is written, so no byte already sent changes its meaning.
@@ -138,6 +173,7 @@ void onStop(int) {
   sigpending(&pending);
   if (!sigismember(&pending, SIGCONT) && !g_restored.load()) {
     tcsetattr(g_in, TCSANOW, &g_raw);
+    writeInputModes(true);
     g_continued = 1;
   }
   struct sigaction again {};
@@ -153,6 +189,7 @@ void onContinue(int) {
   // to the foreground, which continues it again.
   if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) {
     tcsetattr(g_in, TCSAFLUSH, &g_raw);
+    writeInputModes(true);
     g_continued = 1;
   }
   errno = savedErrno;
@@ -265,7 +302,7 @@ bool TerminalSize::fits() const {
   return rows >= 25 && cols >= 80;
 }
 
-std::optional<std::string> Terminal::open() {
+std::optional<std::string> Terminal::open(bool fullScreen) {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
@@ -275,7 +312,7 @@ std::optional<std::string> Terminal::open() {
     return "standard input and output must be the same terminal";
   }
   TerminalSize now = size();
-  if (!now.fits()) {
+  if (fullScreen && !now.fits()) {
     return "the terminal must be at least 80 columns by 25 rows; it is " +
            std::to_string(now.cols) + " by " + std::to_string(now.rows);
   }
@@ -293,7 +330,16 @@ std::optional<std::string> Terminal::open() {
     return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
   }
   opened_ = true;
+  g_inputModes = kMetaSendsEscape;
+  writeInputModes(true);
+  writeAll(g_out, kInputQueries);
   return std::nullopt;
+}
+
+void Terminal::disambiguateKeys() {
+  if ((g_inputModes & kDisambiguateKeys) != 0 || g_restored.load()) return;
+  g_inputModes = g_inputModes | kDisambiguateKeys;
+  writeAll(g_out, kInputModes[1].set);
 }
 
 TerminalSize Terminal::size() const {
