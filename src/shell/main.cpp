@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 #include "shell/program.h"
 
@@ -13,6 +14,7 @@ namespace {
 // Kept within 80 columns.
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
     "Configures the TOLVANE file manager by editing the settings inside its program\n"
@@ -24,6 +26,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
+    "  --keys           show the bytes each key sends and the PC key they become,\n"
+    "                   to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
     "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell. The terminal\n"
     "must be at least 80 columns by 25 rows and able to move the cursor.\n"
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
       return print(kUsage);
     case dz::posix::Mode::Version:
       return print(kVersion);
+    case dz::posix::Mode::KeyTest:
+      return dz::posix::runKeyTest();
     case dz::posix::Mode::Run:
       break;
   }
