@@ -16,7 +16,7 @@ namespace {
 class Keys {
  public:
   Keys& text(std::string_view typed) {
-    for (char c : typed) codes.push_back(asciiKeyCode(static_cast<unsigned char>(c)));
+    for (std::uint16_t code : typingKeys(typed)) codes.push_back(code);
     return *this;
   }
   Keys& key(std::uint16_t code, int times = 1) {

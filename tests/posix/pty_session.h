@@ -27,6 +27,20 @@ struct Launch {
   bool honoursResize = false;
 };
 
+// Where the program runs among the terminal's processes.
+enum class Group {
+  Job,        // its own process group, the foreground job of a shell
+  Session,    // it leads a session of its own, as a terminal emulator's command does
+  ShellsOwn,  // in the group of the shell that leads the session, as under `script -c`
+};
+
+// Where the program's surroundings differ from a shell's foreground job on the terminal.
+struct Surroundings {
+  Group group = Group::Job;
+  std::string output;       // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
+};
+
 struct Finish {
   bool exited = false;
   int code = -1;   // the exit code, when it exited
@@ -39,7 +53,7 @@ class PtySession {
   // when the program waits for a key.
   static std::optional<std::string> unavailable();
 
-  explicit PtySession(const Launch& launch);
+  explicit PtySession(const Launch& launch, const Surroundings& around = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -52,6 +66,8 @@ class PtySession {
   Finish finish();
   void resize(int rows, int cols);
   void signal(int sig);
+  // The terminal stops taking output, as after XOFF, and takes it again.
+  void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
 

@@ -1,4 +1,5 @@
 // The built program in a pseudo-terminal, read back cell by cell from libvterm.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -281,10 +282,13 @@ class NoCoreFiles {
   rlimit saved_{};
 };
 
-TEST_F(Program, CrashRestoresTheTerminalAndEndsByTheSignal) {
+// A crash, and every other signal whose default action ends the process.
+TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
   sample("3.00");
   NoCoreFiles noCores;
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+  for (int sig :
+       {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+        SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     session.signal(sig);
@@ -293,6 +297,22 @@ TEST_F(Program, CrashRestoresTheTerminalAndEndsByTheSignal) {
     EXPECT_EQ(end.signal, sig) << strsignal(sig);
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
     EXPECT_TRUE(session.screen().cursorVisible()) << strsignal(sig);
+  }
+}
+
+// The terminal takes no more output (XOFF, a stalled connection): the restore gives up the
+// bytes it cannot write and still restores the modes and ends.
+TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
+  sample("3.00");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.suspendOutput(true);
+    session.signal(sig);
+    Finish end = session.finish();
+    session.suspendOutput(false);
+    EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
   }
 }
 
@@ -332,6 +352,63 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
   EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
   session.send(kAltX);
   EXPECT_EQ(session.finish().code, 0);
+}
+
+// Started as the command of a new session, or in the group of the shell that leads it, the
+// program's group is orphaned: the kernel would not stop it, so the terminal stays raw.
+TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
+  sample("3.00");
+  for (Group group : {Group::Session, Group::ShellsOwn}) {
+    Surroundings orphaned;
+    orphaned.group = group;
+    PtySession session(launch(), orphaned);
+    ASSERT_TRUE(session.settle());
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.settle()) << "stopped or ended";
+    EXPECT_FALSE(sameModes(session.modes(), session.modesBefore()));
+    EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+    session.send("\x1bx");
+    EXPECT_EQ(session.finish().code, 0);
+    EXPECT_EQ(session.screen().row(0), kFarewell);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  }
+}
+
+// With `ulimit -f` below the offset of the block, the write fails instead of the process.
+TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  Surroundings limited;
+  limited.fileSizeLimit = 10 * 1024;
+  PtySession session(launch(), limited);
+  ASSERT_TRUE(session.settle());
+  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    session.send(key);
+    if (!session.settle()) break;
+  }
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 101);
+  EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
+}
+
+// Raw mode is set on standard input's terminal; output to another would stay cooked there.
+TEST_F(Program, OutputToAnotherTerminalIsRefused) {
+  sample("3.00");
+  int other = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(grantpt(other), 0);
+  ASSERT_EQ(unlockpt(other), 0);
+  Surroundings elsewhere;
+  elsewhere.output = ptsname(other);
+  PtySession session(launch(), elsewhere);
+  Finish end = session.finish();
+  close(other);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(session.screen().row(0),
+            "dudazavu: standard input and output must be the same terminal")
+      << session.screen().dump();
 }
 
 TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {

@@ -77,6 +77,7 @@ void TerminalInput::answer(const TerminalReply& reply) {
   switch (reply.kind) {
     case TerminalReply::Kind::KeyboardFlags:
       terminal_.disambiguateKeys();
+      decoder_.setKeyboardProtocol(true);
       break;
     case TerminalReply::Kind::Mode:
       // A terminal that knows "meta sends Escape" and still has it reset sends Alt as the
