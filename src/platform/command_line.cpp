@@ -22,6 +22,7 @@ struct Option {
 constexpr std::array kOptions = {
     Option{{"--help", "-h", "/?"}, Mode::Usage},
     Option{{"--version"}, Mode::Version},
+    Option{{"--keys"}, Mode::KeyTest},
 };
 
 // What a mode accepts besides its options.
@@ -41,6 +42,7 @@ constexpr std::array kModes = {
     ModeRule{Mode::Run, 0, 1, "PATH"},
     ModeRule{Mode::Usage, 0, kAny, "", true},
     ModeRule{Mode::Version, 0, kAny, "", true},
+    ModeRule{Mode::KeyTest, 0, 0, ""},
 };
 
 const ModeRule& ruleOf(Mode mode) {

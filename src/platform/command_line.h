@@ -9,7 +9,8 @@
 
 namespace dz {
 
-enum class Mode { Run, Usage, Version };
+// KeyTest: dudazavu --keys, a line for each key typed.
+enum class Mode { Run, Usage, Version, KeyTest };
 
 struct StartRequest {
   Mode mode = Mode::Run;

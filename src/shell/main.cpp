@@ -9,9 +9,10 @@
 #ifdef _WIN32
 #include <vector>
 
+#include "platform/win32/win32_key_test.h"
 #include "platform/win32/win32_machine.h"
 #else
-#include "platform/posix/host_path.h"
+#include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 #endif
 
@@ -47,6 +48,7 @@ constexpr const char* kUsage =
 #else
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
     "Configures the TOLVANE file manager by editing the settings inside its program\n"
@@ -58,9 +60,13 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
+    "  --keys           show the bytes each key sends and the PC key they become,\n"
+    "                   to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
-    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell. The terminal\n"
-    "must be at least 80 columns by 25 rows and able to move the cursor.\n"
+    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
+    "\n"
+    "The terminal must be able to move the cursor. A window smaller than 80 x 25 is\n"
+    "asked to resize; until it fits, the program waits and keys do nothing but quit.\n"
     "\n"
     "Exit status:\n"
     "  0     ended from the main menu\n"
@@ -111,18 +117,20 @@ int main(int argc, char** argv) {
       return print(kUsage);
     case dz::Mode::Version:
       return print(kVersion);
+    case dz::Mode::KeyTest:
+#ifdef _WIN32
+      return dz::win32::runKeyTest();
+#else
+      return dz::posix::runKeyTest();
+#endif
     case dz::Mode::Run:
       break;
   }
   std::optional<std::string> argument = request.argument();
   std::string whyNot;
 #ifdef _WIN32
-  // A Windows path is already the DOS path of the same directory.
   auto host = dz::win32::Win32Machine::start(whyNot);
 #else
-  if (argument) {
-    if (auto bridged = dz::posix::bridgeHostDirectory(*argument)) argument = bridged;
-  }
   auto host = dz::posix::PosixMachine::start(whyNot);
 #endif
   if (!host) {

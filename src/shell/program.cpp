@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editors/session.h"
+#include "platform/dos_text.h"
 #include "shell/main_menu.h"
 
 namespace dz {
@@ -21,16 +22,30 @@ constexpr auto kTry =
 
 constexpr std::string_view kTargetFileName = "TL.COM";
 
+// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
+// to TL.COM itself meaning its directory), anything else in its DOS meaning.
+std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
+  std::string directory(argument.value_or(""));
+  if (auto host = dos.hostPath(directory)) {
+    directory = host->dosPath;
+    std::size_t name = directory.rfind('\\') + 1;
+    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
+      directory.resize(name);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  return directory;
+}
+
 // Builds targetPath, reads the header and identifies the version; false when any step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
   TargetFile& target = session.target;
   session.screen.initCursorShape();
 
-  std::string directory(argument.value_or(""));
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-    directory += '\\';
-  }
+  std::string directory = directoryOf(target.dos(), argument);
   std::optional<std::size_t> fileNamePos =
       canonicalizePath(target.dos(), target.targetPath, directory);
   if (!fileNamePos) {
@@ -57,12 +72,15 @@ void exitSequence(Session& session) {
   // The messages are fixed texts without control bytes, shown as plain text.
   screen.writeText(target.statusMessage());
   screen.showScript(kNewLine);
-  if (target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion) {
+  bool misplaced =
+      target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion;
+  // The path that now names another file is shown too, but calling again would not help.
+  if (misplaced || target.exitStatus == kStatusFileReplaced) {
     screen.showScript(kAt);
     screen.writeText(target.targetPath);
     screen.showScript(kNewLine);
-    screen.showScript(kTry);
   }
+  if (misplaced) screen.showScript(kTry);
 }
 
 }  // namespace
@@ -72,7 +90,8 @@ int runDudazavu(Machine& machine, std::optional<std::string_view> argument) {
   if (startUp(session, argument)) {
     while (true) {
       drawMainMenu(session);
-      if (!dispatchMenuKey(session, session.screen.readKey())) break;
+      // Even where the menu cannot be seen, the quit keys still leave.
+      if (!dispatchMenuKey(session, session.screen.readKey(kQuitKeys))) break;
       if (session.target.exitStatus != 0) break;
     }
   }

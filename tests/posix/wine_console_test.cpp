@@ -28,6 +28,12 @@ class WineConsole : public ::testing::Test {
     return {std::move(args), {{"WINEDEBUG", "-all"}}, dir_.path(), 25, 80};
   }
 
+  static Surroundings wine() {
+    Surroundings around;
+    around.program = "wine";
+    return around;
+  }
+
   std::string program_;
   TempDir dir_;
 };
@@ -38,7 +44,7 @@ bool showsMenu(const VtScreen& s) {
 
 TEST_F(WineConsole, OpensTheMainMenuOnASampleAndLeavesWithAltX) {
   auto before = readHostFile(dir_ / "TL.COM");
-  PtySession session(launch(), "wine");
+  PtySession session(launch(), wine());
   ASSERT_TRUE(session.waitFor(showsMenu)) << session.screen().dump();
   VtScreen& s = session.screen();
   EXPECT_EQ(s.text(0, 0, 3), "╔══") << s.dump();
@@ -63,7 +69,7 @@ TEST_F(WineConsole, OpensTheMainMenuOnASampleAndLeavesWithAltX) {
 
 TEST_F(WineConsole, AnEditReachesTlComInPlace) {
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
-  PtySession session(launch(), "wine");
+  PtySession session(launch(), wine());
   ASSERT_TRUE(session.waitFor(showsMenu)) << session.screen().dump();
   // Each key once the program has drawn its answer to the one before, as a person types:
   // readKey drops type-ahead.

@@ -183,5 +183,39 @@ TEST_F(WindowsDir, CurrentDirectoriesOfTheDrivesInDosSpelling) {
   }
 }
 
+TEST_F(WindowsDir, WindowsPathsInTheirDosFormAndFilesByIdentity) {
+  mkdir(L"My Games");
+  mkdir(L"My Games\\tlv");
+  std::wstring file = write(L"My Games\\tlv\\TL.COM", kBytes);
+  write(L"My Games\\tlv\\OTHER.COM", kBytes);
+
+  auto directory = dos_.hostPath(dosOf(path(L"My Games\\tlv")));
+  ASSERT_TRUE(directory);
+  EXPECT_TRUE(directory->directory);
+  EXPECT_EQ(directory->dosPath.find(' '), std::string::npos) << directory->dosPath;
+  EXPECT_EQ(directory->dosPath.substr(directory->dosPath.size() - 4), "\\TLV");
+  std::string slashed = dosOf(path(L"My Games/tlv/tl.com"));
+  auto target = dos_.hostPath(slashed);
+  ASSERT_TRUE(target) << slashed;
+  EXPECT_FALSE(target->directory);
+  EXPECT_EQ(target->dosPath, directory->dosPath + "\\TL.COM");
+  EXPECT_EQ(dos_.hostPath(dosOf(path(L"My Games\\none"))), std::nullopt);
+  EXPECT_EQ(dos_.hostPath(""), std::nullopt);
+
+  // The long name and the DOS form reach one file; another file is another identity.
+  OpenResult byLong = dos_.open(dosOf(file), OpenMode::Read);
+  OpenResult byDos = dos_.open(target->dosPath, OpenMode::Write);
+  OpenResult other = dos_.open(directory->dosPath + "\\OTHER.COM", OpenMode::Read);
+  ASSERT_EQ(byLong.error, 0);
+  ASSERT_EQ(byDos.error, 0);
+  ASSERT_EQ(other.error, 0);
+  EXPECT_EQ(byLong.identity, byDos.identity);
+  EXPECT_FALSE(byLong.identity == other.identity);
+  EXPECT_EQ(dos_.flush(byDos.handle), 0);
+  EXPECT_EQ(dos_.flush(byLong.handle), 0) << "nothing to flush on a read handle";
+  EXPECT_EQ(dos_.flush(99), 6);
+  for (const OpenResult& r : {byLong, byDos, other}) EXPECT_EQ(dos_.close(r.handle), 0);
+}
+
 }  // namespace
 }  // namespace dz::win32

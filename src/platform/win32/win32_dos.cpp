@@ -158,6 +158,26 @@ std::optional<std::string> Win32Dos::currentDirectory(std::uint8_t drive) {
   return dosSpellingOf(fromWide(buffer.data(), size));
 }
 
+std::optional<HostPath> Win32Dos::hostPath(std::string_view typed) {
+  if (typed.empty()) return std::nullopt;
+  std::u16string text = widen(typed);
+  DWORD attributes = GetFileAttributesW(wide(text));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  DWORD size =
+      GetFullPathNameW(wide(text), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (size > buffer.size()) {
+    buffer.resize(size);
+    size = GetFullPathNameW(wide(text), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  // A network path has no drive letter and so no DOS form.
+  if (size < 3 || size > buffer.size() || buffer[1] != L':') return std::nullopt;
+  std::u16string full = fromWide(buffer.data(), size);
+  auto drive = static_cast<char>(full[0] & ~0x20);
+  return HostPath{std::string(1, drive) + ":\\" + dosSpellingOf(full),
+                  (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
 OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
   // Never created, never truncated; others may read the file while it is open, and nobody
   // may write it while it is being written.
@@ -180,9 +200,16 @@ OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
     CloseHandle(file);
     return {-1, dos_error::kAccessDenied};
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    DWORD failure = GetLastError();
+    CloseHandle(file);
+    return {-1, dosErrorOf(failure)};
+  }
   int handle = nextHandle_++;
   handles_[handle] = {file, mode};
-  return {handle, dos_error::kNone};
+  auto index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return {handle, dos_error::kNone, FileIdentity(info.dwVolumeSerialNumber, index)};
 }
 
 void Win32Dos::seek(int handle, std::uint32_t offset) {
@@ -190,12 +217,17 @@ void Win32Dos::seek(int handle, std::uint32_t offset) {
   if (it == handles_.end()) return;
   LARGE_INTEGER to{};
   to.QuadPart = offset;
-  SetFilePointerEx(it->second.file, to, nullptr, FILE_BEGIN);
+  it->second.seekError = 0;
+  if (!SetFilePointerEx(it->second.file, to, nullptr, FILE_BEGIN)) {
+    std::uint16_t error = dosErrorOf(GetLastError());
+    it->second.seekError = error ? error : std::uint16_t{255};
+  }
 }
 
 TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, kInvalidHandle};
+  if (it->second.seekError) return {0, it->second.seekError};
   std::size_t done = 0;
   while (done < into.size()) {
     DWORD moved = 0;
@@ -212,6 +244,7 @@ TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
 TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, kInvalidHandle};
+  if (it->second.seekError) return {0, it->second.seekError};
   HANDLE file = it->second.file;
   // In place only: a block that would reach past the end is not written at all, so a cut
   // TL.COM never grows.
@@ -231,6 +264,16 @@ TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
     done += moved;
   }
   return {done, dos_error::kNone};
+}
+
+std::uint16_t Win32Dos::flush(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kInvalidHandle;
+  if (it->second.mode != OpenMode::Write || FlushFileBuffers(it->second.file)) {
+    return dos_error::kNone;
+  }
+  std::uint16_t error = dosErrorOf(GetLastError());
+  return error ? error : std::uint16_t{255};
 }
 
 std::uint16_t Win32Dos::close(int handle) {

@@ -31,16 +31,21 @@ class Win32Dos final : public Dos {
 
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  // A Windows path that exists, in any spelling Windows takes ("C:\Program Files\TLV",
+  // "c:/games/tlv/tl.com", "My Games"), in its DOS form.
+  std::optional<HostPath> hostPath(std::string_view typed) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
 
  private:
   struct Open {
     HANDLE file;
     OpenMode mode;
+    std::uint16_t seekError = 0;  // of the last seek; nothing moves until one succeeds
   };
   std::map<int, Open> handles_;
   int nextHandle_ = 5;

@@ -17,12 +17,18 @@ bool Win32Keyboard::keyWaiting() {
   return !keys_.empty();
 }
 
-std::uint16_t Win32Keyboard::waitKey() {
+std::uint16_t Win32Keyboard::waitKey(std::span<const std::uint16_t> heardUnseen) {
   video_.flush();
-  while (keys_.empty()) readEvents(true);
-  std::uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
+  for (;;) {
+    while (keys_.empty()) readEvents(true);
+    std::uint16_t key = keys_.front();
+    keys_.pop_front();
+    // Typed at a screen nobody can see: a save or a change must not happen blind.
+    if (video_.seen() ||
+        std::find(heardUnseen.begin(), heardUnseen.end(), key) != heardUnseen.end()) {
+      return key;
+    }
+  }
 }
 
 void Win32Keyboard::readEvents(bool wait) {

@@ -17,7 +17,7 @@ class Win32Keyboard final : public Keyboard {
 
   void flush() override;
   bool keyWaiting() override;
-  std::uint16_t waitKey() override;
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 
  private:
   // Takes the events the console has; waits for one first when `wait` is set.

@@ -35,6 +35,8 @@ class Win32Video final : public Video {
   // The window may have changed: where the screen stands, or, in a window too small for it,
   // only the request to enlarge it until it is large enough.
   void resized();
+  // Whether the window shows the screen, or only the request to enlarge it.
+  [[nodiscard]] bool seen() const { return view_.fits; }
   // Where the cursor goes when the program ends: the start of the row it was left in.
   [[nodiscard]] COORD leavingPosition() const;
 
