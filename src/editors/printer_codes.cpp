@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/choice_bar.h"
 #include "screen/common_scripts.h"
@@ -25,6 +26,7 @@ static_assert(kBlockLength == blockSize(Block::PrinterCodes));
 constexpr int kFieldStart = 11;
 constexpr int kFieldEnd = 38;
 constexpr std::size_t kFieldWidth = kFieldEnd - kFieldStart + 1;
+static_assert(kFieldWidth == kPrinterCodeFieldWidth);
 constexpr ScreenPos kErrorLine{21, 1};
 constexpr std::uint8_t kModified = 0xFF;
 
@@ -49,14 +51,11 @@ constexpr auto kMainScreen =
          text("P R I N T   D R I V E R   E D I T O R"), setRow(23), setColumn(25),
          setAttribute(0x07), text("Enter 00 to disable function."));
 
-constexpr auto kResetLabel = make(setAttribute(0x07), text("PRINTER RESET"));
-constexpr auto kEmphasizedOnLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - ON"));
-constexpr auto kEmphasizedOffLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - OFF"));
-constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - ON"));
-constexpr auto kUnderlineOffLabel =
-    make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - OFF"));
+constexpr auto kResetLabel = make(setAttribute(0x07), text(names::kPrinterReset));
+constexpr auto kEmphasizedOnLabel = make(setAttribute(0x07), text(names::kEmphasizedOn));
+constexpr auto kEmphasizedOffLabel = make(setAttribute(0x07), text(names::kEmphasizedOff));
+constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text(names::kUnderlineOn));
+constexpr auto kUnderlineOffLabel = make(setAttribute(0x07), text(names::kUnderlineOff));
 constexpr std::array<ScriptView, kPrinterCodeSlots> kLabels = {
     kResetLabel, kEmphasizedOnLabel, kEmphasizedOffLabel, kUnderlineOnLabel, kUnderlineOffLabel};
 
@@ -321,7 +320,7 @@ class PrinterCodesEditor {
         case PrinterCodeEntry::Kind::Empty:
           return false;
         case PrinterCodeEntry::Kind::Code:
-          store(code(slot), entry);
+          storePrinterCode(code(slot), entry);
           session_.settingsModified = kModified;
           return true;
         case PrinterCodeEntry::Kind::BadToken: {
@@ -338,25 +337,9 @@ class PrinterCodesEditor {
     }
   }
 
-  // A first byte 0 disables the function, whatever follows it.
-  static void store(std::span<std::uint8_t> slotBytes, const PrinterCodeEntry& entry) {
-    slotBytes[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
-    for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
-      slotBytes[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
-    }
-  }
-
-  // The slot of a switch-off code that is missing beside its switch-on code.
-  std::optional<int> missingOffCode() {
-    for (int on : {1, 3}) {
-      if (code(on)[0] != 0 && code(on + 1)[0] == 0) return on + 1;
-    }
-    return std::nullopt;
-  }
-
   // True when the block was written (or the write failed, which exitStatus tells).
   bool save() {
-    if (std::optional<int> missing = missingOffCode()) {
+    if (std::optional<int> missing = missingOffCode(block_)) {
       selected_ = *missing;
       screen_.cursorPos = kErrorLine;
       showError(screen_, kPairMessage);
@@ -383,6 +366,22 @@ class PrinterCodesEditor {
 };
 
 }  // namespace
+
+void storePrinterCode(std::span<std::uint8_t> slot, const PrinterCodeEntry& entry) {
+  slot[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
+  for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
+    slot[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
+  }
+}
+
+std::optional<int> missingOffCode(std::span<const std::uint8_t> block) {
+  for (std::size_t on : {1u, 3u}) {
+    if (block[on * kPrinterCodeSize] != 0 && block[(on + 1) * kPrinterCodeSize] == 0) {
+      return static_cast<int>(on + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 PrinterCodeEntry parsePrinterCode(std::span<const std::uint8_t> text) {
   PrinterCodeEntry entry;

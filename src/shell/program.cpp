@@ -19,32 +19,11 @@ constexpr auto kTry =
     make(text("Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"),
          columnZero(), nextRow());
 
-constexpr std::string_view kTargetFileName = "TL.COM";
-
 // Builds targetPath, reads the header and identifies the version; false when any step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
-  TargetFile& target = session.target;
   session.screen.initCursorShape();
-
-  std::string directory(argument.value_or(""));
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-    directory += '\\';
-  }
-  std::optional<std::size_t> fileNamePos =
-      canonicalizePath(target.dos(), target.targetPath, directory);
-  if (!fileNamePos) {
-    target.exitStatus = dos_error::kNotFound;
-    return false;
-  }
-  target.targetPath.resize(*fileNamePos);
-  target.targetPath += kTargetFileName;
-
-  auto header = target.blockSpan(kHeaderSize);
-  target.readBlock(header, 0);
-  if (target.exitStatus != 0) return false;
-  target.identifyVersion(target.targetMap, fingerprintOf(header));
-  return target.exitStatus == 0;
+  return session.target.locate(argument);
 }
 
 void exitSequence(Session& session) {

@@ -18,6 +18,8 @@ bool isSeparator(char c) {
 // component is cut after its twelfth character.
 constexpr int kComponentLimit = 12;
 
+constexpr std::string_view kTargetFileName = "TL.COM";
+
 }  // namespace
 
 std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
@@ -96,6 +98,24 @@ std::string_view statusMessage(std::int16_t status) {
 
 void TargetFile::identifyVersion(VersionMap& map, std::uint16_t fingerprint) {
   if (!lookUpVersion(map, fingerprint)) exitStatus = kStatusUnknownVersion;
+}
+
+bool TargetFile::locate(std::optional<std::string_view> directory) {
+  std::string path(directory.value_or(""));
+  if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
+  std::optional<std::size_t> fileNamePos = canonicalizePath(dos_, targetPath, path);
+  if (!fileNamePos) {
+    exitStatus = dos_error::kNotFound;
+    return false;
+  }
+  targetPath.resize(*fileNamePos);
+  targetPath += kTargetFileName;
+
+  auto header = blockSpan(kHeaderSize);
+  readBlock(header, 0);
+  if (exitStatus != 0) return false;
+  identifyVersion(targetMap, fingerprintOf(header));
+  return exitStatus == 0;
 }
 
 void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
