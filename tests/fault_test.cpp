@@ -47,7 +47,7 @@ struct SessionRun {
   test::Outcome outcome;
   std::vector<std::uint8_t> file;
   std::string messageRow;
-  int opens = 0, reads = 0, writes = 0;
+  int opens = 0, reads = 0, writes = 0, seeks = 0, flushes = 0;
 };
 
 template <typename Arrange>
@@ -64,6 +64,8 @@ SessionRun runSession(const Session& session, Arrange arrange) {
   run.opens = rig.dos().opens();
   run.reads = rig.dos().reads();
   run.writes = rig.dos().writes();
+  run.seeks = rig.dos().seeks();
+  run.flushes = rig.dos().flushes();
   EXPECT_EQ(rig.dos().openFiles(), 0);
   EXPECT_EQ(rig.dos().contents(kSourcePath), distinctSource(session.version));
   return run;
@@ -123,6 +125,16 @@ TEST_P(FaultTest, EveryFaultEndsWithItsMessageAndNoBlockInPart) {
                       [=](MemoryDos& d) { d.shortWrite(n, 0); }, kStatusShortTransfer});
   }
 
+  // A failed seek must not let the block that follows land at the previous position.
+  for (int n = 1; n <= clean.seeks; ++n) {
+    faults.push_back({"seek " + std::to_string(n) + " fails", [=](MemoryDos& d) { d.failSeek(n); },
+                      kStatusShortTransfer});
+  }
+  for (int n = 1; n <= clean.flushes; ++n) {
+    faults.push_back({"flush " + std::to_string(n) + " fails",
+                      [=](MemoryDos& d) { d.failFlush(n, 5); }, kStatusShortTransfer});
+  }
+
   for (const Fault& fault : faults) {
     SessionRun run = runSession(session, fault.inject);
     expectWholeBlocks(session, original, clean.file, run.file, fault.name);
@@ -134,6 +146,72 @@ TEST_P(FaultTest, EveryFaultEndsWithItsMessageAndNoBlockInPart) {
     }
     EXPECT_EQ(run.outcome.exitCode, fault.status) << fault.name;
     EXPECT_EQ(run.messageRow, statusMessage(static_cast<std::int16_t>(fault.status))) << fault.name;
+  }
+}
+
+// Another process changes what TL.COM's path names while the program runs. Open 1 is
+// start-up's, open 2 an editor's read, open 3 its save or the transfer's destination.
+TEST(FileIdentityTest, OnlyTheFileIdentifiedAtStartIsEverWritten) {
+  constexpr std::string_view kAside = "D:\\UTIL\\OLD.COM";
+  struct Change {
+    std::string_view what;
+    std::function<void(MemoryDos&)> change;
+    bool replaced;
+  };
+  const std::vector<std::uint8_t> stranger = test::sampleFile("2.51");
+  const std::vector<Change> changes = {
+      {"a new file in its place", [&](MemoryDos& d) { d.addFile(test::kTargetPath, stranger); },
+       true},
+      {"moved away and another put there",
+       [&](MemoryDos& d) {
+         d.moveFile(test::kTargetPath, kAside);
+         d.addFile(test::kTargetPath, stranger);
+       },
+       true},
+      {"moved away and back",
+       [&](MemoryDos& d) {
+         d.moveFile(test::kTargetPath, kAside);
+         d.moveFile(kAside, test::kTargetPath);
+       },
+       false},
+  };
+  const std::vector<Session> sessions = {
+      {"printer codes", "3.00", typed("1\r0\rS")},
+      {"transfer", "3.00", typed("CA:\\TL.COM\rYYNNNx")},
+  };
+  for (const Session& session : sessions) {
+    const SessionRun clean = runSession(session, [](MemoryDos&) {});
+    ASSERT_EQ(clean.outcome.exitCode, 0) << session;
+    ASSERT_NE(clean.file, test::sampleFile(session.version)) << session;
+    for (const Change& c : changes) {
+      for (int open : {2, 3}) {
+        if (session.name == "transfer" && open == 2) continue;  // its open 2 is the source
+        std::string what = std::string(c.what) + " before open " + std::to_string(open) + " of " +
+                           std::string(session.name);
+        test::Rig rig(session.version);
+        rig.dos().addFile(kSourcePath, distinctSource(session.version));
+        rig.dos().beforeOpen(open, c.change);
+        for (std::uint16_t k : session.keys) rig.keys().press(k);
+        rig.keys().press(key::kAltX);
+        test::Outcome outcome = rig.run();
+        EXPECT_EQ(rig.dos().openFiles(), 0) << what;
+        if (!c.replaced) {
+          EXPECT_EQ(outcome.exitCode, 0) << what;
+          EXPECT_EQ(rig.file(), clean.file) << what;
+          continue;
+        }
+        EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << what;
+        EXPECT_EQ(test::rowText(rig.video(), 2),
+                  "TOLVANE program file was replaced or moved while DUDAZAVU ran")
+            << what;
+        EXPECT_EQ(test::rowText(rig.video(), 3), "at: D:\\UTIL\\TL.COM") << what;
+        EXPECT_EQ(test::rowText(rig.video(), 4), "") << what;
+        EXPECT_EQ(rig.file(), stranger) << what;
+        if (rig.dos().exists(kAside)) {
+          EXPECT_EQ(rig.dos().contents(kAside), rig.original()) << what;
+        }
+      }
+    }
   }
 }
 

@@ -113,6 +113,10 @@ TEST(MainMenuTest, EveryKeyOnEveryVersion) {
       {0x2E43, Transfer, Transfer, Transfer},
       {0x2E63, Transfer, Transfer, Transfer},
       {key::kAltX, Leave, Leave, Leave},
+      {key::kF10, Leave, Leave, Leave},
+      {key::kCtrlC, Leave, Leave, Leave},
+      {0x2E00, None, None, None},  // Alt-C is not Ctrl-C
+      {0x4300, None, None, None},  // F9
       {key::kEnter, None, None, None},
       {key::kEsc, None, None, None},
       {key::kF1, None, None, None},

@@ -83,7 +83,7 @@ std::vector<std::uint16_t> randomKeys(std::mt19937& rng, std::size_t count) {
   };
   std::vector<std::uint16_t> keys;
   while (keys.size() < count) {
-    std::uint32_t roll = rng() % 100;
+    auto roll = static_cast<std::uint32_t>(rng() % 100);
     if (roll < 80) {
       keys.push_back(common[rng() % common.size()]);
     } else if (roll < 88) {

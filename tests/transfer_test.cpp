@@ -518,17 +518,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "Unable to read/write to file",
                       {Block::PrinterCodes}}));
 
+// Seek 3 is the source's printer codes, seek 4 the destination's; flush 1 is the first
+// group's, before its mark.
 TEST(TransferFailureTest, AFailedCopyEarnsNoMarkAndTheQuestionsGoOn) {
+  struct Case {
+    std::string_view what;
+    std::function<void(MemoryDos&)> arrange;
+    bool printerCodesWritten;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a short read", [](MemoryDos& d) { d.shortRead(3, 0); }, false},
+           {"a failed seek of the source", [](MemoryDos& d) { d.failSeek(3); }, false},
+           {"a failed seek of the destination", [](MemoryDos& d) { d.failSeek(4); }, false},
+           {"a failed flush", [](MemoryDos& d) { d.failFlush(1, 5); }, true},
+       }) {
+    test::Rig rig("3.00");
+    const std::vector<std::uint8_t> source = distinctSource("3.00");
+    rig.dos().addFile(kSourcePath, source);
+    c.arrange(rig.dos());
+    enterSource(rig, kSourcePath);
+    rig.keys().type("YY");
+    ASSERT_TRUE(rig.run().keysRanOut) << c.what;  // waiting at the macro question
+    EXPECT_TRUE(cellsAre(rig.video(), 17, 9, std::string(kAskPrinter), 0x07)) << c.what;
+    EXPECT_TRUE(blankIn(rig.video(), 17, 54, 17, 78, 0x07)) << c.what;
+    EXPECT_TRUE(cellsAre(rig.video(), 18, 9, std::string(kAskMacros), 0x07)) << c.what;
+    // Nothing lands at another offset: the file is as it was, or holds just that block.
+    std::vector<Block> written;
+    if (c.printerCodesWritten) written.push_back(Block::PrinterCodes);
+    EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", written))
+        << c.what;
+  }
+}
+
+// After a failed seek the next group is copied as usual, to its own place.
+TEST(TransferFailureTest, AFailedSeekEndsTheProgramAfterTheOtherGroups) {
   test::Rig rig("3.00");
-  rig.dos().addFile(kSourcePath, distinctSource("3.00"));
-  rig.dos().shortRead(3, 0);  // the printer codes
+  const std::vector<std::uint8_t> source = distinctSource("3.00");
+  rig.dos().addFile(kSourcePath, source);
+  rig.dos().failSeek(4);
   enterSource(rig, kSourcePath);
-  rig.keys().type("YY");
-  ASSERT_TRUE(rig.run().keysRanOut);  // waiting at the macro question
-  EXPECT_TRUE(cellsAre(rig.video(), 17, 9, std::string(kAskPrinter), 0x07));
-  EXPECT_TRUE(blankIn(rig.video(), 17, 54, 17, 78, 0x07));
-  EXPECT_TRUE(cellsAre(rig.video(), 18, 9, std::string(kAskMacros), 0x07));
-  EXPECT_EQ(rig.file(), rig.original());
+  rig.keys().type("YYYNN");
+  EXPECT_EQ(rig.run().exitCode, 101);
+  EXPECT_EQ(rowText(rig.video(), 2), "Unable to read/write to file");
+  EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", {Block::Macros}));
+  EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
 }  // namespace

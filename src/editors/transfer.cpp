@@ -218,12 +218,9 @@ bool Transfer::readSourceHeader() {
 void Transfer::copyGroups() {
   screen_.cursorPos.row = static_cast<std::uint8_t>(screen_.cursorPos.row + 2);
   screen_.currentAttr = 0x07;
-  OpenResult file = dos_.open(target_.targetPath, OpenMode::Write);
-  if (file.error != dos_error::kNone) {
-    setStatus(static_cast<std::int16_t>(file.error));
-    return;
-  }
-  destination_ = file.handle;
+  std::optional<int> destination = target_.openTarget(OpenMode::Write);
+  if (!destination) return;
+  destination_ = *destination;
   for (const Group& group : kGroups) {
     if (sourceMap_.has(group.offeredWhen) && target_.targetMap.has(group.offeredWhen)) {
       askGroup(group);
@@ -243,7 +240,12 @@ void Transfer::askGroup(const Group& group) {
   };
   bool copied = copy(group.first);
   if (group.second) copied = copy(*group.second) && copied;
-  // Done is a promise that the group arrived; a short read or write never earns it.
+  // Done is a promise that the group is on the disk; a short read or write, or a flush that
+  // failed, never earns it.
+  if (copied && dos_.flush(destination_) != dos_error::kNone) {
+    setStatus(kStatusShortTransfer);
+    copied = false;
+  }
   if (copied) screen_.showScript(kDone);
 }
 

@@ -30,6 +30,7 @@ inline constexpr std::uint16_t kCtrlEnd = 0x7500;
 inline constexpr std::uint16_t kF1 = 0x3B00;  // F2 to F10 follow: 0x3C00 ... 0x4400
 inline constexpr std::uint16_t kF10 = 0x4400;
 inline constexpr std::uint16_t kAltX = 0x2D00;
+inline constexpr std::uint16_t kCtrlC = 0x2E03;
 
 constexpr std::uint8_t scanCode(std::uint16_t key) {
   return static_cast<std::uint8_t>(key >> 8);

@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -90,7 +91,9 @@ void drawMainMenu(Session& session) {
 }
 
 MenuAction menuAction(const VersionMap& map, std::uint16_t key) {
-  if (key == key::kAltX) return MenuAction::Leave;
+  if (std::find(kQuitKeys.begin(), kQuitKeys.end(), key) != kQuitKeys.end()) {
+    return MenuAction::Leave;
+  }
   std::uint8_t ch = key::foldedChar(key);
   for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
     if (kMenuEntries[i].key != ch) continue;

@@ -36,12 +36,15 @@ void exitSequence(Session& session) {
   // The messages are fixed texts without control bytes, shown as plain text.
   screen.writeText(target.statusMessage());
   screen.showScript(kNewLine);
-  if (target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion) {
+  bool misplaced =
+      target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion;
+  // The path that now names another file is shown too, but calling again would not help.
+  if (misplaced || target.exitStatus == kStatusFileReplaced) {
     screen.showScript(kAt);
     screen.writeText(target.targetPath);
     screen.showScript(kNewLine);
-    screen.showScript(kTry);
   }
+  if (misplaced) screen.showScript(kTry);
 }
 
 }  // namespace

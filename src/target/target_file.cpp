@@ -91,6 +91,8 @@ std::string_view statusMessage(std::int16_t status) {
       return "Unknown TOLVANE version";
     case kStatusShortTransfer:
       return "Unable to read/write to file";
+    case kStatusFileReplaced:
+      return "TOLVANE program file was replaced or moved while DUDAZAVU ran";
     default:
       return "Unexpected error";
   }
@@ -118,31 +120,43 @@ bool TargetFile::locate(std::optional<std::string_view> directory) {
   return exitStatus == 0;
 }
 
-void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
-  OpenResult file = dos_.open(targetPath, OpenMode::Read);
+std::optional<int> TargetFile::openTarget(OpenMode mode) {
+  OpenResult file = dos_.open(targetPath, mode);
   if (file.error != dos_error::kNone) {
     exitStatus = static_cast<std::int16_t>(file.error);
-    return;
+    return std::nullopt;
   }
-  dos_.seek(file.handle, offset);
-  TransferResult moved = dos_.read(file.handle, buffer);
+  if (!targetIdentity) {
+    targetIdentity = file.identity;
+  } else if (file.identity != *targetIdentity) {
+    // Another file under the same name (a new one, a link, a name taken over by another
+    // directory): the settings must not land in it.
+    (void)dos_.close(file.handle);
+    exitStatus = kStatusFileReplaced;
+    return std::nullopt;
+  }
+  return file.handle;
+}
+
+void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
+  std::optional<int> handle = openTarget(OpenMode::Read);
+  if (!handle) return;
+  dos_.seek(*handle, offset);
+  TransferResult moved = dos_.read(*handle, buffer);
   if (moved.error != dos_error::kNone || moved.count != buffer.size()) {
     exitStatus = kStatusShortTransfer;
   }
-  (void)dos_.close(file.handle);
+  (void)dos_.close(*handle);
 }
 
 void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset) {
-  OpenResult file = dos_.open(targetPath, OpenMode::Write);
-  if (file.error != dos_error::kNone) {
-    exitStatus = static_cast<std::int16_t>(file.error);
-    return;
-  }
-  dos_.seek(file.handle, offset);
-  TransferResult moved = dos_.write(file.handle, buffer);
+  std::optional<int> handle = openTarget(OpenMode::Write);
+  if (!handle) return;
+  dos_.seek(*handle, offset);
+  TransferResult moved = dos_.write(*handle, buffer);
   bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();
   // A written file that cannot be flushed to stable storage may not hold the settings.
-  if (dos_.close(file.handle) != dos_error::kNone) complete = false;
+  if (dos_.close(*handle) != dos_error::kNone) complete = false;
   if (!complete) exitStatus = kStatusShortTransfer;
 }
 

@@ -236,14 +236,16 @@ termios PtySession::modes() const {
   return now;
 }
 
-std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args) {
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
+                                               const std::string& output) {
   int err[2];
   if (pipe(err) != 0) return {-1, ""};
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(out, 1);
     dup2(err[1], 2);
     close(err[0]);
     std::string program = DZ_PROGRAM;

@@ -73,7 +73,9 @@ class PtySession {
   VtScreen screen_;
 };
 
-// Runs the program with standard input from /dev/null; its exit code and standard error.
-std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args);
+// Runs the program with standard input from /dev/null and standard output into `output`; its
+// exit code and standard error.
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
+                                               const std::string& output = "/dev/null");
 
 }  // namespace dz::test

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "platform/posix/host_dos.h"
 #include "pty_session.h"
@@ -158,6 +160,27 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
 }
 
+TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // Another program puts a new file in its place, as a save by rename would.
+  std::vector<std::uint8_t> replacement = *sample::buildSampleFile("3.00");
+  dir_.write("new", replacement);
+  std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
+  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    session.send(key);
+    if (!session.settle()) break;
+  }
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 102);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(2), "TOLVANE program file was replaced or moved while DUDAZAVU ran") << s.dump();
+  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), replacement);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
 TEST_F(Program, ResizeRepaintsEverything) {
   sample("3.00");
   PtySession session(launch());
@@ -257,14 +280,19 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
-TEST_F(Program, CtrlCIsAKey) {
+TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {
   sample("3.00");
-  PtySession session(launch());
-  ASSERT_TRUE(session.settle());
-  session.send("\x03\x1a");
-  ASSERT_TRUE(session.settle());
-  session.send(kAltX);
-  EXPECT_EQ(session.finish().code, 0);
+  for (const char* quit : {"\x1b[21~", "\x03"}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.send("\x1a");
+    ASSERT_TRUE(session.settle());
+    session.send(quit);
+    Finish end = session.finish();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(session.screen().row(0), kFarewell) << session.screen().dump();
+  }
 }
 
 TEST_F(Program, TooSmallTerminalIsRefusedBeforeDrawing) {
@@ -290,6 +318,59 @@ TEST(ProgramWithoutTerminal, HelpAndVersionNeedNoTerminal) {
     EXPECT_EQ(code, 0) << option;
     EXPECT_EQ(message, "") << option;
   }
+}
+
+TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnvironment) {
+  TempDir dir;
+  auto [code, message] = runWithoutTerminal({"--help"}, dir / "help");
+  EXPECT_EQ(code, 0) << message;
+  std::vector<std::uint8_t> bytes = readHostFile(dir / "help");
+  std::string help(bytes.begin(), bytes.end());
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* named : {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C", "Exit status:",
+                            "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM"}) {
+    EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
+  }
+}
+
+TEST(ProgramWithoutTerminal, AFailedWriteOfHelpOrVersionIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    auto [code, message] = runWithoutTerminal({option}, "/dev/full");
+    EXPECT_EQ(code, 1) << option;
+    EXPECT_EQ(message, "dudazavu: cannot write to standard output: No space left on device\n")
+        << option;
+  }
+}
+
+TEST_F(Program, CommandLineFaultsAreRefusedBeforeAnythingIsDrawn) {
+  sample("3.00");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--foo"}, "dudazavu: unknown option '--foo'. Try 'dudazavu --help'."},
+           {{dir_.path(), "second"},
+            "dudazavu: unexpected argument 'second'. Try 'dudazavu --help'."},
+       }) {
+    Launch refused = launch();
+    refused.args = c.args;
+    PtySession session(refused);
+    EXPECT_EQ(session.finish().code, 1) << c.message;
+    VtScreen& s = session.screen();
+    EXPECT_EQ(s.row(0), c.message) << s.dump();
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
+  }
+}
+
+TEST_F(Program, TerminalThatCannotMoveTheCursorIsRefused) {
+  sample("3.00");
+  PtySession session(launch({{"TERM", "dumb"}}));
+  EXPECT_EQ(session.finish().code, 1);
+  EXPECT_EQ(session.screen().row(0).substr(0, 48),
+            "dudazavu: the terminal (TERM=dumb) cannot move t")
+      << session.screen().dump();
 }
 
 }  // namespace

@@ -41,10 +41,15 @@ class HostDos final : public Dos {
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
 
  private:
-  std::map<int, OpenMode> handles_;
+  struct Handle {
+    OpenMode mode;
+    int seekErrno = 0;  // of the last seek, which then failed
+  };
+  std::map<int, Handle> handles_;
 };
 
 }  // namespace dz::posix

@@ -1,5 +1,7 @@
 #include "platform/posix/posix_machine.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace dz::posix {
@@ -21,7 +23,22 @@ KeyDecoder::Settings decoderSettings(const Terminal& terminal) {
 
 }  // namespace
 
+std::optional<std::string> cursorAddressingRefusal(std::string_view term,
+                                                   const TerminalDescription& description) {
+  if (term != "dumb" && (!description.found() || description.string("cup"))) return std::nullopt;
+  return "the terminal (TERM=" + std::string(term) +
+         ") cannot move the cursor; run dudazavu in one that can, such as xterm";
+}
+
 std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
+  // Without a terminal at all, its type does not matter: open() says so.
+  std::string_view term = environment("TERM");
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (auto refusal = cursorAddressingRefusal(term, TerminalDescription::load(term))) {
+      whyNot = *refusal;
+      return nullptr;
+    }
+  }
   auto terminal = std::make_unique<Terminal>();
   if (auto failure = terminal->open()) {
     whyNot = *failure;
