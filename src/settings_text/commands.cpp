@@ -66,32 +66,32 @@ class Target {
 
 // --- the report ---
 
-std::optional<std::size_t> fileSize(Dos& dos, const std::string& path) {
-  OpenResult file = dos.open(path, OpenMode::Read);
-  if (file.error != dos_error::kNone) return std::nullopt;
+std::optional<std::size_t> fileSize(TargetFile& target) {
+  std::optional<int> handle = target.openTarget(OpenMode::Read);
+  if (!handle) return std::nullopt;
+  Dos& dos = target.dos();
   std::array<std::uint8_t, kSizeChunk> chunk{};
   std::size_t size = 0;
-  dos.seek(file.handle, 0);
-  while (true) {
-    TransferResult moved = dos.read(file.handle, chunk);
-    if (moved.error != dos_error::kNone) {
-      (void)dos.close(file.handle);
-      return std::nullopt;
-    }
+  dos.seek(*handle, 0);
+  TransferResult moved{};
+  do {
+    moved = dos.read(*handle, chunk);
     size += moved.count;
-    if (moved.count < chunk.size()) break;
-  }
-  (void)dos.close(file.handle);
+  } while (moved.error == dos_error::kNone && moved.count == chunk.size());
+  (void)dos.close(*handle);
+  if (moved.error != dos_error::kNone) return std::nullopt;
   return size;
 }
 
 // Opened for writing and closed again, nothing written: what an editor's save would meet.
-std::string writability(Dos& dos, const std::string& path) {
-  OpenResult file = dos.open(path, OpenMode::Write);
-  if (file.error != dos_error::kNone) {
-    return "no (" + std::string(statusMessage(static_cast<std::int16_t>(file.error))) + ")";
+std::string writability(TargetFile& target) {
+  std::optional<int> handle = target.openTarget(OpenMode::Write);
+  if (!handle) {
+    std::string why(target.statusMessage());
+    target.exitStatus = 0;
+    return "no (" + why + ")";
   }
-  (void)dos.close(file.handle);
+  if (target.dos().close(*handle) != dos_error::kNone) return "no (it cannot be flushed)";
   return "yes";
 }
 
@@ -175,13 +175,12 @@ int importSettings(Dos& dos, Console& console, std::optional<std::string_view> d
 int reportFile(Dos& dos, Console& console, std::optional<std::string_view> directory) {
   Target target(dos, console);
   if (!target.load(directory)) return target.status();
-  const std::string& path = target.file().targetPath;
   const FileBlocks& blocks = target.blocks();
   std::string out = target.name() + "\n";
   out += "  version   " + std::string(blocks.map.label) + "\n";
-  std::optional<std::size_t> size = fileSize(dos, path);
+  std::optional<std::size_t> size = fileSize(target.file());
   out += "  size      " + (size ? std::to_string(*size) + " bytes" : "unknown") + "\n";
-  out += "  writable  " + writability(dos, path) + "\n";
+  out += "  writable  " + writability(target.file()) + "\n";
   for (const BlockForm& form : blockForms()) {
     if (!blocks.map.has(form.block)) {
       out += "  " + std::string(form.title) + ": none in this version\n";

@@ -328,8 +328,11 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
   std::string help(bytes.begin(), bytes.end());
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-  for (const char* named : {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C", "Exit status:",
-                            "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM"}) {
+  for (const char* named :
+       {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
+        "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
+        "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
+        "dudazavu --info [PATH]"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }
