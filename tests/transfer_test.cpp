@@ -123,6 +123,9 @@ TEST_P(SourceNameTest, BothFilesStandOnAlignedLinesUnderTheQuestion) {
   test::Rig rig("3.00");
   rig.dos().addFile(kSourcePath, test::sampleFile("2.51"));
   rig.dos().addFile("E:\\WORK\\OLD.COM", test::sampleFile("1.01"));
+  // What the host reads as its own paths; DOS would read '/' as a separator.
+  rig.dos().addHostPath("/home/me/old/TL.COM", {"A:\\TL.COM", false});
+  rig.dos().addHostPath("~/old/old.com", {"E:\\WORK\\OLD.COM", false});
   enterSource(rig, c.entry);
   ASSERT_TRUE(rig.run().keysRanOut);
   const MemoryVideo& video = rig.video();
@@ -146,14 +149,16 @@ TEST_P(SourceNameTest, BothFilesStandOnAlignedLinesUnderTheQuestion) {
   EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, SourceNameTest,
-                         ::testing::Values(NamedSource{"a:\\tl.com", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"A:\\TL.COM /X", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"   a:\\tl.com;rest", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"e:old.com", "E:\\WORK\\OLD.COM", "1.01"},
-                                           NamedSource{"..\\util\\tl.com",
-                                                       "D:\\UTIL\\..\\UTIL\\TL.COM", "3.00"},
-                                           NamedSource{"tl.com", "D:\\UTIL\\TL.COM", "3.00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SourceNameTest,
+    ::testing::Values(NamedSource{"a:\\tl.com", "A:\\TL.COM", "2.51"},
+                      NamedSource{"A:\\TL.COM /X", "A:\\TL.COM", "2.51"},
+                      NamedSource{"   a:\\tl.com;rest", "A:\\TL.COM", "2.51"},
+                      NamedSource{"e:old.com", "E:\\WORK\\OLD.COM", "1.01"},
+                      NamedSource{"..\\util\\tl.com", "D:\\UTIL\\..\\UTIL\\TL.COM", "3.00"},
+                      NamedSource{"tl.com", "D:\\UTIL\\TL.COM", "3.00"},
+                      NamedSource{"/home/me/old/TL.COM", "A:\\TL.COM", "2.51"},
+                      NamedSource{"~/old/old.com", "E:\\WORK\\OLD.COM", "1.01"}));
 
 // Only Esc cancels the entry: every other key that ends the field accepts the name.
 TEST(TransferEntryTest, AnyEndingKeyButEscAcceptsTheName) {

@@ -57,7 +57,6 @@ constexpr auto kFinished = make(text("Finished transfering settings. "), glyph(0
                                 text("  Press any key to continue."));
 
 constexpr std::uint8_t kQuestionColumn = 9;
-constexpr std::uint8_t kEscChar = 0x1B;
 
 struct Group {
   ScriptView question;
@@ -127,8 +126,10 @@ Next Transfer::attempt() {
   ScreenPos anchor = drawEntryScreen();
   std::optional<std::string_view> entered = enterSource();
   if (!entered) return Next::Return;
-  // No file name is appended: the user names the file itself.
-  if (!canonicalizePath(dos_, sourcePath_, *entered)) {
+  // No file name is appended: the user names the file itself. A host path never falls back
+  // to another file, as DOS's reading of '/' as a separator would make it.
+  std::optional<HostPath> host = dos_.hostPath(*entered);
+  if (!canonicalizePath(dos_, sourcePath_, host ? std::string_view(host->dosPath) : *entered)) {
     setStatus(dos_error::kNotFound);
     return errorLine();
   }
@@ -148,7 +149,7 @@ Next Transfer::attempt() {
   std::uint8_t answer = key::foldedChar(screen_.readKey());
   if (answer != 'Y') {
     closeFiles();
-    return answer == kEscChar ? Next::Return : Next::EntryScreen;
+    return answer == key::kEscChar ? Next::Return : Next::EntryScreen;
   }
   copyGroups();
   closeFiles();

@@ -114,6 +114,12 @@ struct [[nodiscard]] TransferResult {
   std::uint16_t error = dos_error::kNone;
 };
 
+// A path of the host in DOS terms.
+struct HostPath {
+  std::string dosPath;     // canonical: "Z:\HOME\ME\TLV", "Z:\" for the root
+  bool directory = false;  // it names an existing directory
+};
+
 // Byte-exact DOS file services and the drive facts that canonical paths need. Paths are
 // canonical DOS texts ("D:\UTIL\TL.COM"); "." and ".." components may still be in them.
 class Dos {
@@ -125,6 +131,11 @@ class Dos {
   // Function 0x47: without drive and leading backslash, empty at the root; nothing for a
   // drive that does not exist. Returned whole, even past DOS's 63 characters.
   [[nodiscard]] virtual std::optional<std::string> currentDirectory(std::uint8_t drive) = 0;
+
+  // A path of the host as the user typed it ("~/old/tl.com", "/opt/tlv", "My Dir"), so that
+  // it never falls back to another file: nothing for a text that is not one and keeps its
+  // DOS meaning ("..\TLV", "Z:\OPT\TLV").
+  [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
 
   // Opens an existing regular file; Write neither creates nor truncates.
   virtual OpenResult open(std::string_view path, OpenMode mode) = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/posix/command_line.h"
 #include "platform/posix/host_dos.h"
-#include "platform/posix/host_path.h"
+#include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 #include "platform/posix/text_files.h"
 #include "settings_text/commands.h"
@@ -20,6 +20,7 @@ constexpr const char* kUsage =
     "       dudazavu --export [-o FILE [--force]] [PATH]\n"
     "       dudazavu --import FILE [--dry-run] [PATH]\n"
     "       dudazavu --info [PATH]\n"
+    "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
     "Configures the TOLVANE file manager by editing the settings inside its program\n"
@@ -37,6 +38,8 @@ constexpr const char* kUsage =
     "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
+    "  --keys           show the bytes each key sends and the PC key they become,\n"
+    "                   to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
     "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell. The terminal\n"
     "must be at least 80 columns by 25 rows and able to move the cursor.\n"
@@ -152,6 +155,8 @@ int main(int argc, char** argv) {
       return print(kUsage);
     case dz::posix::Mode::Version:
       return print(kVersion);
+    case dz::posix::Mode::KeyTest:
+      return dz::posix::runKeyTest();
     case dz::posix::Mode::Run:
     case dz::posix::Mode::Export:
     case dz::posix::Mode::Import:
@@ -159,9 +164,6 @@ int main(int argc, char** argv) {
       break;
   }
   std::optional<std::string> argument = request.argument();
-  if (argument) {
-    if (auto bridged = dz::posix::bridgeHostDirectory(*argument)) argument = bridged;
-  }
   if (request.mode != dz::posix::Mode::Run) return runSettingsCommand(request, argument);
   std::string whyNot;
   auto host = dz::posix::PosixMachine::start(whyNot);

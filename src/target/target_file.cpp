@@ -102,10 +102,30 @@ void TargetFile::identifyVersion(VersionMap& map, std::uint16_t fingerprint) {
   if (!lookUpVersion(map, fingerprint)) exitStatus = kStatusUnknownVersion;
 }
 
-bool TargetFile::locate(std::optional<std::string_view> directory) {
-  std::string path(directory.value_or(""));
-  if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
-  std::optional<std::size_t> fileNamePos = canonicalizePath(dos_, targetPath, path);
+namespace {
+
+// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
+// to TL.COM itself meaning its directory), anything else in its DOS meaning.
+std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
+  std::string directory(argument.value_or(""));
+  if (auto host = dos.hostPath(directory)) {
+    directory = host->dosPath;
+    std::size_t name = directory.rfind('\\') + 1;
+    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
+      directory.resize(name);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  return directory;
+}
+
+}  // namespace
+
+bool TargetFile::locate(std::optional<std::string_view> argument) {
+  std::optional<std::size_t> fileNamePos =
+      canonicalizePath(dos_, targetPath, directoryOf(dos_, argument));
   if (!fileNamePos) {
     exitStatus = dos_error::kNotFound;
     return false;

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Accepted, CommandLine,
                              {{"--help"}, Mode::Usage, {}, ""},
                              {{"/?"}, Mode::Usage, {}, ""},
                              {{"--version"}, Mode::Version, {}, ""},
+                             {{"--keys"}, Mode::KeyTest, {}, ""},
+                             {{"--keys", "--help"}, Mode::Usage, {}, ""},
                              // An option may follow the operand; the first of --help and --version
                              // wins over whatever else is asked.
                              {{"util", "--help"}, Mode::Usage, {"util"}, ""},
@@ -70,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         {{"util", "other"}, Mode::Run, {}, "unexpected argument 'other'"},
         {{"a", "b", "c"}, Mode::Run, {}, "unexpected argument 'b'"},
         {{"a", "--", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"--keys", "util"}, Mode::Run, {}, "unexpected argument 'util'"},
+        {{"util", "--keys"}, Mode::Run, {}, "unexpected argument 'util'"},
         // A control byte of an argument never reaches the terminal through the message.
         {{"--\x1b]0;x\x07"}, Mode::Run, {}, "unknown option '--?]0;x?'"},
         // The settings commands: one at a time, each with its own options.

@@ -168,6 +168,7 @@ bool PtySession::drain() {
     if (n <= 0) return any;
     screen_.feed({buffer, static_cast<std::size_t>(n)});
     bytes_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     any = true;
   }
 }

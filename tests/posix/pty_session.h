@@ -50,8 +50,9 @@ class PtySession {
   bool waitStopped();
 
   VtScreen& screen() { return screen_; }
-  // Every byte the program has written so far.
+  // Every byte the program has written so far: how many, and what.
   [[nodiscard]] std::size_t bytesWritten() const { return bytes_; }
+  [[nodiscard]] const std::string& output() const { return output_; }
   // The terminal's modes as the program leaves them, and as they were before it ran.
   [[nodiscard]] termios modes() const;
   [[nodiscard]] const termios& modesBefore() const { return before_; }
@@ -69,6 +70,7 @@ class PtySession {
   bool ended_ = false;
   Finish finish_;
   std::size_t bytes_ = 0;
+  std::string output_;
   termios before_{};
   VtScreen screen_;
 };

@@ -108,6 +108,60 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
+// Host paths as a user types them, never falling back to the TL.COM of the working directory.
+TEST_F(Program, HostPathsNameWhatWasTyped) {
+  sample("3.00");
+  dir_.mkdir("My Dir");
+  dir_.write("My Dir/TL.COM", *sample::buildSampleFile("2.51"));
+  std::string here = "Z:\\" + spelling();
+  struct Case {
+    std::string typed;
+    std::string shown;  // on row 13, or in the "at:" line when nothing is found
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"My Dir", here + "\\MYDIR~1\\TL.COM", true},
+           {"~/My Dir/TL.COM", here + "\\MYDIR~1\\TL.COM", true},
+           {".", here + "\\TL.COM", true},
+           {"~/tolvnae", here + "\\TOLVNAE\\TL.COM", false},
+           {"~/My Dir/tolvnae/TL.COM", here + "\\MYDIR~1\\TOLVNAE\\TL.COM", false},
+       }) {
+    Launch typed = launch({{"HOME", dir_.path()}});
+    typed.args = {c.typed};
+    typed.cwd = dir_.path();
+    PtySession session(typed);
+    VtScreen& s = session.screen();
+    if (c.found) {
+      ASSERT_TRUE(session.settle()) << c.typed << s.dump();
+      EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(c.shown.size())), "Configuring: " + c.shown)
+          << c.typed << s.dump();
+      session.send(kAltX);
+      EXPECT_EQ(session.finish().code, 0);
+    } else {
+      EXPECT_EQ(session.finish().code, 2) << c.typed;
+      EXPECT_EQ(s.row(2), "TOLVANE program file not found") << s.dump();
+      EXPECT_EQ(s.row(3), "at: " + c.shown) << s.dump();
+    }
+  }
+}
+
+TEST_F(Program, TransferTakesAHostPathAsItsSource) {
+  sample("3.00");
+  dir_.mkdir("old");
+  dir_.write("old/tl.com", *sample::buildSampleFile("2.51"));
+  PtySession session(launch({{"HOME", dir_.path()}}));
+  ASSERT_TRUE(session.settle());
+  session.send("c");
+  ASSERT_TRUE(session.settle());
+  session.send("~/old/tl.com\r");
+  ASSERT_TRUE(session.settle());
+  VtScreen& s = session.screen();
+  std::string source = "Z:\\" + spelling() + "\\OLD\\TL.COM";
+  EXPECT_EQ(s.text(11, 7, 13 + static_cast<int>(source.size()) + 11),
+            "     Source: " + source + "  Ver: 2.51")
+      << s.dump();
+}
+
 TEST_F(Program, NoColorRendersMonochrome) {
   sample("3.00");
   PtySession session(launch({{"NO_COLOR", "1"}}));

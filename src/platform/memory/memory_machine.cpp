@@ -139,6 +139,12 @@ std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   return it->second;
 }
 
+std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
+  auto it = hostPaths_.find(typed);
+  if (it == hostPaths_.end()) return std::nullopt;
+  return it->second;
+}
+
 OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   ++opens_;
   if (auto change = openChanges_.find(opens_); change != openChanges_.end()) change->second(*this);

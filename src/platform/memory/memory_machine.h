@@ -101,6 +101,8 @@ class MemoryDos final : public Dos {
   void addDirectory(std::string_view path);
   void removeFile(std::string_view path);
   void setReadOnly(std::string_view path, bool readOnly);
+  // A text that this machine's host reads as a path of its own, and what it names there.
+  void addHostPath(std::string typed, HostPath meaning) { hostPaths_[std::move(typed)] = meaning; }
   [[nodiscard]] bool exists(std::string_view path) const;
   // Every file's path, in order.
   [[nodiscard]] std::vector<std::string> paths() const;
@@ -133,6 +135,7 @@ class MemoryDos final : public Dos {
 
   std::uint8_t currentDrive() override { return currentDrive_; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  std::optional<HostPath> hostPath(std::string_view typed) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
@@ -163,6 +166,7 @@ class MemoryDos final : public Dos {
   std::map<std::string, File> files_;
   std::map<std::string, bool> directories_;
   std::map<int, Handle> handles_;
+  std::map<std::string, HostPath, std::less<>> hostPaths_;
   std::map<int, std::uint16_t> openFaults_;
   std::map<int, std::size_t> readFaults_;
   std::map<int, std::size_t> writeFaults_;

@@ -25,6 +25,7 @@ struct Option {
 constexpr std::array kOptions = {
     Option{{"--help", "-h", "/?"}, Mode::Usage},
     Option{{"--version"}, Mode::Version},
+    Option{{"--keys"}, Mode::KeyTest},
     Option{{"--export"}, Mode::Export},
     Option{{"--import"},
            Mode::Import,
@@ -63,8 +64,9 @@ constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
 constexpr std::array kModes = {
     ModeRule{Mode::Run, 0, 1, "PATH"},          ModeRule{Mode::Usage, 0, kAny, "", true},
-    ModeRule{Mode::Version, 0, kAny, "", true}, ModeRule{Mode::Export, 0, 1, "PATH"},
-    ModeRule{Mode::Import, 0, 1, "PATH"},       ModeRule{Mode::Info, 0, 1, "PATH"},
+    ModeRule{Mode::Version, 0, kAny, "", true}, ModeRule{Mode::KeyTest, 0, 0, ""},
+    ModeRule{Mode::Export, 0, 1, "PATH"},       ModeRule{Mode::Import, 0, 1, "PATH"},
+    ModeRule{Mode::Info, 0, 1, "PATH"},
 };
 
 const ModeRule& ruleOf(Mode mode) {

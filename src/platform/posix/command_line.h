@@ -9,7 +9,8 @@
 
 namespace dz::posix {
 
-enum class Mode { Run, Usage, Version, Export, Import, Info };
+// KeyTest: dudazavu --keys, a line for each key typed.
+enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info };
 
 struct StartRequest {
   Mode mode = Mode::Run;

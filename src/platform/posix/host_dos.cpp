@@ -13,6 +13,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/posix/dos_names.h"
+#include "platform/posix/host_path.h"
 
 namespace dz::posix {
 
@@ -46,18 +47,6 @@ constexpr std::array<ErrorClass, 14> kErrorClasses = {{
 
 std::string joinHost(const std::string& directory, std::string_view name) {
   return (directory == "/" ? "" : directory) + "/" + std::string(name);
-}
-
-std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return std::nullopt;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  return names;
 }
 
 bool exists(const std::string& path) {
@@ -139,6 +128,18 @@ int flushToDisk(int fd) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
 std::uint16_t dosErrorOf(int hostErrno) {
   for (const ErrorClass& c : kErrorClasses) {
     if (c.hostErrno == hostErrno) return c.dosError;
@@ -203,6 +204,10 @@ std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
   auto cwd = hostWorkingDirectory();
   if (!cwd) return std::nullopt;
   return dosSpellingOf(*cwd);
+}
+
+std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
+  return dosFormOfHostPath(typed);
 }
 
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {

@@ -1,63 +1,132 @@
 #include "platform/posix/host_path.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <climits>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "platform/dos_text.h"
+#include "platform/posix/dos_names.h"
 #include "platform/posix/host_dos.h"
 
 namespace dz::posix {
 
 namespace {
 
-bool isDirectory(const std::string& path) {
+struct stat statOf(const std::string& path, bool& found) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  found = ::stat(path.c_str(), &st) == 0;
+  return st;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+bool isDirectory(const std::string& path) {
+  bool found = false;
+  struct stat st = statOf(path, found);
+  return found && S_ISDIR(st.st_mode);
 }
 
-// "." and ".." taken on the text, the way the shell's cd takes them.
-std::string lexicallyNormal(std::string_view path) {
-  std::string out;
-  for (const std::string& name : resolveDots(path, '/')) (out += '/') += name;
-  return out.empty() ? "/" : out;
+bool isTargetFile(const std::string& path) {
+  bool found = false;
+  struct stat st = statOf(path, found);
+  return found && S_ISREG(st.st_mode) && dosUpper(path) == "TL.COM";
 }
 
-// The absolute path of the directory as the user wrote it where that is honest; where a
-// symbolic link makes ".." mean something else, the physical path.
-std::optional<std::string> absoluteDirectory(const std::string& argument) {
-  std::string joined = argument;
-  if (argument[0] != '/') {
-    auto cwd = hostWorkingDirectory();
-    if (!cwd) return std::nullopt;
-    joined = *cwd + "/" + argument;
-  }
-  std::string lexical = lexicallyNormal(joined);
-  if (sameFile(lexical, argument)) return lexical;
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(argument.c_str(), nullptr), &std::free);
+std::optional<std::string> realPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   if (!real) return std::nullopt;
   return std::string(real.get());
 }
 
+std::string homeOf(std::string_view user) {
+  if (user.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+  }
+  // No reentrancy needed: the program has one thread.
+  const passwd* entry = user.empty() ? getpwuid(getuid()) : getpwnam(std::string(user).c_str());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+// "~" and "~user" at the start, as a shell expands them; an unknown user keeps the text.
+std::string expandTilde(std::string_view typed) {
+  if (!typed.starts_with('~')) return std::string(typed);
+  std::size_t slash = std::min(typed.find('/'), typed.size());
+  std::string home = homeOf(typed.substr(1, slash - 1));
+  if (home.empty()) return std::string(typed);
+  return home + std::string(typed.substr(slash));
+}
+
+bool isHostPath(std::string_view typed) {
+  if (typed.empty()) return false;
+  if (typed.find('/') != std::string_view::npos || typed.starts_with('~')) return true;
+  std::string name(typed);
+  return isDirectory(name) || isTargetFile(name);
+}
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+  return (directory == "/" ? "" : directory) + "/" + std::string(name);
+}
+
 }  // namespace
 
-std::optional<std::string> bridgeHostDirectory(std::string_view argument) {
-  std::string text(argument);
-  if (text.find('/') == std::string::npos || !isDirectory(text)) return std::nullopt;
-  auto absolute = absoluteDirectory(text);
-  if (!absolute) return std::nullopt;
-  std::string spelled = dosSpellingOf(*absolute);
-  return "Z:\\" + spelled + (spelled.empty() ? "" : "\\");
+std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed) {
+  if (!isHostPath(typed)) return std::nullopt;
+  std::string text = expandTilde(typed);
+  std::string existing = "/";
+  if (!text.starts_with('/')) {
+    std::array<char, 4096> cwd{};
+    if (!getcwd(cwd.data(), cwd.size())) return std::nullopt;
+    existing = cwd.data();
+  }
+  // Component by component: the existing part through the host's own resolution, so that
+  // ".." after a symbolic link means what it means to the host; the rest on the text.
+  std::vector<std::string> missing;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find('/', start), text.size());
+    std::string part = text.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!missing.empty()) {
+        missing.pop_back();
+      } else {
+        existing = parentOf(existing);
+      }
+      continue;
+    }
+    std::optional<std::string> real;
+    if (missing.empty() && isDirectory(existing)) real = realPath(joined(existing, part));
+    if (real) {
+      existing = *real;
+    } else {
+      missing.push_back(part);
+    }
+  }
+  bool directory = missing.empty() && isDirectory(existing);
+  return ResolvedHostPath{existing, std::move(missing), directory};
+}
+
+std::optional<HostPath> dosFormOfHostPath(std::string_view typed) {
+  auto resolved = resolveHostPath(typed);
+  if (!resolved) return std::nullopt;
+  std::string spelled = dosSpellingOf(resolved->existing);
+  std::vector<std::string> listing =
+      listDirectory(resolved->existing).value_or(std::vector<std::string>{});
+  for (const std::string& name : resolved->missing) {
+    if (!spelled.empty()) spelled += '\\';
+    spelled += DirectorySpelling(std::move(listing)).newName(name);
+    listing.clear();  // below a missing name, nothing exists
+  }
+  return HostPath{"Z:\\" + spelled, resolved->directory};
 }
 
 }  // namespace dz::posix

@@ -13,14 +13,6 @@ std::string_view environment(const char* name) {
   return value ? value : "";
 }
 
-KeyDecoder::Settings decoderSettings(const Terminal& terminal) {
-  KeyDecoder::Settings settings;
-  settings.erase = terminal.eraseChar();
-  // Over SSH the bytes of one key may travel in several packets.
-  if (!environment("SSH_CONNECTION").empty()) settings.tailWait = KeyDecoder::Duration{100};
-  return settings;
-}
-
 }  // namespace
 
 std::optional<std::string> cursorAddressingRefusal(std::string_view term,
@@ -52,7 +44,7 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
 PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode)
     : terminal_(std::move(terminal)),
       video_(mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }),
-      keyboard_(*terminal_, video_, decoderSettings(*terminal_)) {}
+      keyboard_(*terminal_, video_, keyboardSettings(*terminal_)) {}
 
 void PosixMachine::finish() {
   video_.flush();

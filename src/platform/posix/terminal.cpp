@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -23,11 +24,32 @@ termios g_raw{};
 std::atomic<bool> g_restored{false};
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+// Which of kInputModes are set, one bit each.
+volatile std::sig_atomic_t g_inputModes = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in signal handlers");
 
 // Default rendition, the terminal's own cursor shape, a visible cursor.
 constexpr std::string_view kModesOff = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+// The modes set for better input, each with what undoes it: one list for every way in and
+// out (start, each end, stop and continue). Terminals ignore the ones they do not know.
+struct InputMode {
+  std::string_view set;
+  std::string_view reset;
+};
+constexpr std::array<InputMode, 2> kInputModes = {{
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit.
+    {"\x1b[?1036h", "\x1b[?1036l"},
+    // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
+    // of flags and popped from it; set only once the terminal has said it has the protocol.
+    {"\x1b[>1u", "\x1b[<u"},
+}};
+constexpr int kMetaSendsEscape = 1 << 0;
+constexpr int kDisambiguateKeys = 1 << 1;
+// Asked once "meta sends Escape" is set: whether it now is, and whether the keyboard protocol
+// exists. The answers come among the keys, whenever they come; nothing waits for them.
+constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 
@@ -40,8 +62,16 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+void writeInputModes(bool set) {
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if ((g_inputModes & (1 << i)) != 0)
+      writeAll(g_out, set ? kInputModes[i].set : kInputModes[i].reset);
+  }
+}
+
 void leaveRawMode(std::string_view leaving) {
   writeAll(g_out, leaving);
+  writeInputModes(false);
   writeAll(g_out, kModesOff);
   // TCSAFLUSH also reads away a key typed while the program ended, so none reaches the shell.
   tcsetattr(g_in, TCSAFLUSH, &g_original);
@@ -88,6 +118,7 @@ void onContinue(int) {
   // to the foreground, which continues it again.
   if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) {
     tcsetattr(g_in, TCSAFLUSH, &g_raw);
+    writeInputModes(true);
     g_continued = 1;
   }
   errno = savedErrno;
@@ -143,12 +174,12 @@ bool TerminalSize::fits() const {
   return rows >= 25 && cols >= 80;
 }
 
-std::optional<std::string> Terminal::open() {
+std::optional<std::string> Terminal::open(bool fullScreen) {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
   TerminalSize now = size();
-  if (!now.fits()) {
+  if (fullScreen && !now.fits()) {
     return "the terminal must be at least 80 columns by 25 rows; it is " +
            std::to_string(now.cols) + " by " + std::to_string(now.rows);
   }
@@ -165,7 +196,16 @@ std::optional<std::string> Terminal::open() {
     return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
   }
   opened_ = true;
+  g_inputModes = kMetaSendsEscape;
+  writeInputModes(true);
+  writeAll(g_out, kInputQueries);
   return std::nullopt;
+}
+
+void Terminal::disambiguateKeys() {
+  if ((g_inputModes & kDisambiguateKeys) != 0 || g_restored.load()) return;
+  g_inputModes = g_inputModes | kDisambiguateKeys;
+  writeAll(g_out, kInputModes[1].set);
 }
 
 TerminalSize Terminal::size() const {
