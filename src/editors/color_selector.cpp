@@ -293,7 +293,7 @@ std::uint16_t runColorSelector(Session& session, std::uint8_t window, ColorEleme
     showColorNames(screen, matrix.fg, matrix.bg);
     video.setCursor(matrixCell(matrix.fg, matrix.bg));
     // Straight from the keyboard: arrow keys typed ahead all count, and nothing is echoed.
-    std::uint16_t key = screen.keyboard().waitKey();
+    std::uint16_t key = screen.keyboard().waitKey({});
     if (!arrowKey(matrix, range, key)) return key;
   }
 }

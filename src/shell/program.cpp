@@ -54,7 +54,8 @@ int runDudazavu(Machine& machine, std::optional<std::string_view> argument) {
   if (startUp(session, argument)) {
     while (true) {
       drawMainMenu(session);
-      if (!dispatchMenuKey(session, session.screen.readKey())) break;
+      // Even where the menu cannot be seen, the quit keys still leave.
+      if (!dispatchMenuKey(session, session.screen.readKey(kQuitKeys))) break;
       if (session.target.exitStatus != 0) break;
     }
   }
