@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,31 @@
 
 namespace dz::test {
 
+// What the program sends to ask for a window of 25 rows by 80 columns.
+inline constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
+
 struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // on top of a plain xterm setting
   std::string cwd = "/";
   int rows = 25;
   int cols = 80;
+  // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
+  bool honoursResize = false;
+};
+
+// Where the program runs among the terminal's processes.
+enum class Group {
+  Job,        // its own process group, the foreground job of a shell
+  Session,    // it leads a session of its own, as a terminal emulator's command does
+  ShellsOwn,  // in the group of the shell that leads the session, as under `script -c`
+};
+
+// Where the program's surroundings differ from a shell's foreground job on the terminal.
+struct Surroundings {
+  Group group = Group::Job;
+  std::string output;       // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
 };
 
 struct Finish {
@@ -33,7 +53,7 @@ class PtySession {
   // when the program waits for a key.
   static std::optional<std::string> unavailable();
 
-  explicit PtySession(const Launch& launch);
+  explicit PtySession(const Launch& launch, const Surroundings& around = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -46,6 +66,8 @@ class PtySession {
   Finish finish();
   void resize(int rows, int cols);
   void signal(int sig);
+  // The terminal stops taking output, as after XOFF, and takes it again.
+  void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
 
@@ -71,6 +93,7 @@ class PtySession {
   Finish finish_;
   std::size_t bytes_ = 0;
   std::string output_;
+  bool honoursResize_ = false;
   termios before_{};
   VtScreen screen_;
 };
