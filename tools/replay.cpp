@@ -172,11 +172,11 @@ class ReplayKeyboard final : public Keyboard {
     bringUpToDate(flushes_.video, flushes_.painting);
     return keys_.keyWaiting();
   }
-  std::uint16_t waitKey() override {
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override {
     bringUpToDate(flushes_.video, flushes_.painting);
     flushes_.report(false);
     if (firstFrameOnly_) throw FirstFrameShown{};
-    std::uint16_t key = keys_.waitKey();
+    std::uint16_t key = keys_.waitKey(heardUnseen);
     ++flushes_.keysRead;
     return key;
   }

@@ -22,7 +22,7 @@ void MemoryKeyboard::flush() {
   buffer_.clear();
 }
 
-std::uint16_t MemoryKeyboard::waitKey() {
+std::uint16_t MemoryKeyboard::waitKey(std::span<const std::uint16_t> /*heardUnseen*/) {
   if (buffer_.empty()) {
     if (script_.empty()) throw KeysExhausted{};
     buffer_.push_back(script_.front().key);
