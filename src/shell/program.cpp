@@ -59,7 +59,9 @@ bool startUp(Session& session, std::optional<std::string_view> argument) {
   target.readBlock(header, 0);
   if (target.exitStatus != 0) return false;
   target.identifyVersion(target.targetMap, fingerprintOf(header));
-  return target.exitStatus == 0;
+  if (target.exitStatus != 0) return false;
+  target.writeProtected = !target.dos().canOpenForWriting(target.targetPath);
+  return true;
 }
 
 void exitSequence(Session& session) {
