@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
 #include "target/version.h"
@@ -17,7 +18,9 @@ namespace {
 
 using test::blankIn;
 using test::cellsAre;
+using test::distinctSource;
 using test::rowText;
+using test::withBlocksFrom;
 
 constexpr std::string_view kSourcePath = "A:\\TL.COM";
 constexpr std::string_view kBye = "Good-Bye from TOLVANE configuration utility \u263B";
@@ -29,37 +32,6 @@ constexpr std::string_view kAskPrinter = "Transfer Print driver? (Y,N) ";
 constexpr std::string_view kAskMacros = "Transfer Macros? (Y,N) ";
 constexpr std::string_view kAskPreferences = "Transfer Miscellaneous Preferences? (Y,N) ";
 constexpr std::string_view kAskColors = "Transfer Color Settings? (Y,N) ";
-
-const VersionMap& mapOf(std::string_view version) {
-  return findVersion(version)->map;
-}
-
-// A sample file whose blocks hold bytes that no sample destination has.
-std::vector<std::uint8_t> distinctSource(std::string_view version) {
-  std::vector<std::uint8_t> file = test::sampleFile(version);
-  const VersionMap& map = mapOf(version);
-  for (std::size_t b = 0; b < kBlockCount; ++b) {
-    if (map.offsets[b] == 0) continue;
-    for (std::uint32_t i = 0; i < kBlockSizes[b]; ++i) {
-      file[map.offsets[b] + i] = static_cast<std::uint8_t>(0xA1 + 0x25 * b + 3 * i);
-    }
-  }
-  return file;
-}
-
-// The destination as it should be after the named blocks came from the source.
-std::vector<std::uint8_t> withBlocksFrom(std::vector<std::uint8_t> destination,
-                                         std::string_view destinationVersion,
-                                         const std::vector<std::uint8_t>& source,
-                                         std::string_view sourceVersion,
-                                         const std::vector<Block>& blocks) {
-  for (Block block : blocks) {
-    std::uint32_t from = mapOf(sourceVersion).offset(block);
-    std::uint32_t to = mapOf(destinationVersion).offset(block);
-    std::copy_n(source.begin() + from, blockSize(block), destination.begin() + to);
-  }
-  return destination;
-}
 
 // Menu entry C, then the source's name and Enter.
 void enterSource(test::Rig& rig, std::string_view entry) {
@@ -444,84 +416,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    r.dos().addFile(kSourcePath, file);
                                  },
                                  kSourcePath, 13, "Unknown TOLVANE version"}));
-
-struct EndingFailure {
-  std::string_view what;
-  std::function<void(test::Rig&)> arrange;
-  std::vector<std::uint16_t> keys;  // after the entry
-  int exitCode;
-  std::string_view message;
-  std::vector<Block> copied;
-};
-
-std::ostream& operator<<(std::ostream& out, const EndingFailure& c) {
-  return out << c.what;
-}
-
-class EndingFailureTest : public ::testing::TestWithParam<EndingFailure> {};
-
-TEST_P(EndingFailureTest, EndsTheProgramWithItsMessageAndNoFileOpen) {
-  const EndingFailure& c = GetParam();
-  test::Rig rig("3.00");
-  const std::vector<std::uint8_t> source = distinctSource("3.00");
-  rig.dos().addFile(kSourcePath, source);
-  c.arrange(rig);
-  const std::vector<std::uint8_t> sourceBefore = rig.dos().contents(kSourcePath);
-  enterSource(rig, kSourcePath);
-  for (std::uint16_t k : c.keys) rig.keys().press(k);
-
-  test::Outcome outcome = rig.run();
-  EXPECT_FALSE(outcome.keysRanOut);
-  EXPECT_EQ(outcome.exitCode, c.exitCode);
-  EXPECT_EQ(rowText(rig.video(), 0), kBye);
-  EXPECT_EQ(rowText(rig.video(), 2), c.message);
-  EXPECT_EQ(rowText(rig.video(), 3), "");
-  EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", c.copied));
-  EXPECT_EQ(rig.dos().contents(kSourcePath), sourceBefore);
-  EXPECT_EQ(rig.dos().openFiles(), 0);
-}
-
-constexpr std::uint16_t kY = 0x1559;
-constexpr std::uint16_t kN = 0x314E;
-
-// Faults count per kind of call: read 1 is start-up's header and read 2 the source's,
-// write 1 the first copy, close 1 start-up's.
-INSTANTIATE_TEST_SUITE_P(
-    Failures, EndingFailureTest,
-    ::testing::Values(
-        EndingFailure{"a source shorter than 7 bytes",
-                      [](test::Rig& r) {
-                        r.dos().addFile(kSourcePath, {0xE9, 0x66, 0x64, 0, 0, 0});
-                      },
-                      {},
-                      101,
-                      "Unable to read/write to file",
-                      {}},
-        EndingFailure{"a read-only destination",
-                      [](test::Rig& r) { r.dos().setReadOnly(test::kTargetPath, true); },
-                      {kY},
-                      13,
-                      "Write protected file or access denied",
-                      {}},
-        EndingFailure{"a short read of the printer codes",
-                      [](test::Rig& r) { r.dos().shortRead(3, 39); },
-                      {kY, kY, kY, kY, kY},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::Macros, Block::Preferences, Block::MonoColors, Block::ColorColors}},
-        // The first write is the monochrome set: it comes before the colour set.
-        EndingFailure{"a short write of the monochrome set",
-                      [](test::Rig& r) { r.dos().shortWrite(1, 0); },
-                      {kY, kN, kN, kN, kY},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::ColorColors}},
-        EndingFailure{"a destination that cannot be flushed on close",
-                      [](test::Rig& r) { r.dos().failClose(2, 5); },
-                      {kY, kY, kN, kN, kN},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::PrinterCodes}}));
 
 // Seek 3 is the source's printer codes, seek 4 the destination's; flush 1 is the first
 // group's, before its mark.

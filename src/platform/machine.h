@@ -70,8 +70,10 @@ class Keyboard {
   // Discards every key that has arrived but not been read (type-ahead).
   virtual void flush() = 0;
   [[nodiscard]] virtual bool keyWaiting() = 0;
-  // Waits for the next key and returns its BIOS code.
-  [[nodiscard]] virtual std::uint16_t waitKey() = 0;
+  // Waits for the next key and returns its BIOS code. While the screen cannot be seen (a
+  // terminal window too small for it), keys are thrown away, so that none acts unseen, except
+  // those in `heardUnseen`.
+  [[nodiscard]] virtual std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) = 0;
 };
 
 // DOS error numbers that the program names; any other nonzero value is "unexpected".

@@ -1,6 +1,7 @@
 // Any bytes from a terminal, in reads of any size with any pauses between them, with the
-// eighth bit as Alt or not and with key strings from a description: the decoder never fails,
-// and once the terminal has been quiet long enough nothing is left waiting.
+// eighth bit as Alt or not, the keyboard protocol or not, and with key strings from a
+// description: the decoder never fails, and once the terminal has been quiet long enough
+// nothing is left waiting.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dz::posix::KeyDecoder::Settings settings;
   settings.erase = data[0] & 1 ? 0x08 : 0x7F;
   settings.eightBitMeta = (data[0] & 2) != 0;
+  settings.keyboardProtocol = (data[0] & 8) != 0;
   if (data[0] & 4) {
     // Strings like those of terminfo entries, one a prefix of another's start.
     settings.sequences = {{"\x1b[23~", 0x5400}, {"\x1b[[[Q", 0x3C00}, {"\x1b\t", 0x0F00}};

@@ -391,6 +391,16 @@ TEST(KeyDecoder, EighthBitIsAltOnlyWhereTheTerminalSendsAltSo) {
   EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kAltX}));
 }
 
+// st's Delete is an editing function, CSI P; a terminal that speaks the keyboard protocol
+// sends F1 so.
+TEST(KeyDecoder, BareCsiPIsF1OnlyUnderTheKeyboardProtocol) {
+  KeyDecoder::Settings protocol;
+  protocol.keyboardProtocol = true;
+  EXPECT_EQ(hexKeys(decode({"\x1b[P"})), hexKeys({key::kDel}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[P"}, protocol)), hexKeys({F(1)}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[1;5P"}, protocol)), hexKeys({0x5E00}));
+}
+
 // Key strings of the terminal's description win over the built-in rules; one that is not an
 // escape sequence would take a typed character away and is never used.
 TEST(KeyDecoder, DescribedKeyStringsWin) {

@@ -119,7 +119,7 @@ std::optional<std::string> PtySession::unavailable() {
 }
 
 PtySession::PtySession(const Launch& launch, const Surroundings& around)
-    : screen_(launch.rows, launch.cols) {
+    : honoursResize_(launch.honoursResize), screen_(launch.rows, launch.cols) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -187,6 +187,11 @@ bool PtySession::drain() {
     bytes_ += static_cast<std::size_t>(n);
     output_.append(buffer, static_cast<std::size_t>(n));
     any = true;
+    if (honoursResize_ &&
+        std::string_view(buffer, static_cast<std::size_t>(n)).find(kResizeRequest) !=
+            std::string_view::npos) {
+      resize(25, 80);
+    }
   }
 }
 

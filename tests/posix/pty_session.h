@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,17 @@
 
 namespace dz::test {
 
+// What the program sends to ask for a window of 25 rows by 80 columns.
+inline constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
+
 struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // on top of a plain xterm setting
   std::string cwd = "/";
   int rows = 25;
   int cols = 80;
+  // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
+  bool honoursResize = false;
 };
 
 // Where the program runs among the terminal's processes.
@@ -87,6 +93,7 @@ class PtySession {
   Finish finish_;
   std::size_t bytes_ = 0;
   std::string output_;
+  bool honoursResize_ = false;
   termios before_{};
   VtScreen screen_;
 };

@@ -426,15 +426,108 @@ TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {
   }
 }
 
-TEST_F(Program, TooSmallTerminalIsRefusedBeforeDrawing) {
+const std::string kEnlarge = "Enlarge the terminal to 80 x 25 to go on.";
+
+int resizeRequests(const PtySession& session) {
+  int count = 0;
+  for (std::size_t at = session.output().find(kResizeRequest); at != std::string::npos;
+       at = session.output().find(kResizeRequest, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized) {
   sample("3.00");
   Launch small = launch();
   small.rows = 24;
   PtySession session(small);
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  EXPECT_EQ(resizeRequests(session), 1);
+  EXPECT_EQ(session.screen().row(0), kEnlarge) << session.screen().dump();
+  session.resize(25, 80);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
+  sample("3.00");
+  Launch small = launch();
+  small.rows = 24;
+  small.honoursResize = true;
+  PtySession session(small);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(resizeRequests(session), 1);
+  EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+}
+
+TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // A change made in the printer codes, not yet saved.
+  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << session.screen().dump();
+  }
+  std::vector<std::string> editor;
+  for (int row = 0; row < 25; ++row) editor.push_back(session.screen().row(row));
+
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().row(0), kEnlarge);
+  // The save, and keys that leave the main menu, thrown away in an editor.
+  for (const char* key : {"s", "\x1b[21~", "\x03", kAltX, "\x1b"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << key;
+  }
+  EXPECT_EQ(resizeRequests(session), 1);
+  session.resize(25, 80);
+  ASSERT_TRUE(session.settle());
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(session.screen().row(row), editor[row]) << session.screen().dump();
+  }
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
+}
+
+TEST_F(Program, QuitKeysStillLeaveTheMainMenuWhileSmallAndTheFarewellIsPrinted) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  session.send("1");  // thrown away: no editor opens unseen
+  ASSERT_TRUE(session.settle());
+  session.send("\x03");
   Finish end = session.finish();
-  EXPECT_EQ(end.code, 1);
-  EXPECT_NE(session.screen().row(0).find("at least 80 columns by 25 rows"), std::string::npos)
-      << session.screen().dump();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
+  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(2), "") << s.dump();
+  EXPECT_EQ(s.cursorRow(), 2);
+  EXPECT_EQ(s.cursorCol(), 0);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
+  Launch small = launch();
+  small.rows = 24;
+  PtySession session(small);  // no TL.COM
+  EXPECT_EQ(session.finish().code, 2);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
+  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(2), "");
+  EXPECT_EQ(s.row(3), "TOLVANE program file not found");
+  EXPECT_EQ(s.row(4), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(5),
+            "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
+  EXPECT_EQ(s.cursorRow(), 6);
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {
@@ -459,8 +552,11 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
   std::string help(bytes.begin(), bytes.end());
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-  for (const char* named : {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C", "Exit status:",
-                            "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM"}) {
+  for (const char* named :
+       {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
+        "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
+        "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
+        "dudazavu --info [PATH]"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }

@@ -22,7 +22,7 @@ void MemoryKeyboard::flush() {
   buffer_.clear();
 }
 
-std::uint16_t MemoryKeyboard::waitKey() {
+std::uint16_t MemoryKeyboard::waitKey(std::span<const std::uint16_t> /*heardUnseen*/) {
   if (buffer_.empty()) {
     if (script_.empty()) throw KeysExhausted{};
     buffer_.push_back(script_.front().key);
@@ -38,16 +38,7 @@ std::uint16_t MemoryKeyboard::waitKey() {
 }
 
 void MemoryKeyboard::type(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r') {
-      press(0x1C0D);
-    } else if (std::uint16_t code = asciiKeyCode(byte); code != 0) {
-      press(code);
-    } else {
-      press(byte);  // as if typed with Alt and the keypad
-    }
-  }
+  for (std::uint16_t key : typingKeys(text)) press(key);
 }
 
 // --- DOS ---

@@ -68,7 +68,8 @@ class MemoryKeyboard final : public Keyboard {
  public:
   void flush() override;
   bool keyWaiting() override { return !buffer_.empty(); }
-  std::uint16_t waitKey() override;
+  // Its screen is always seen.
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 
   void press(std::uint16_t key) { script_.push_back({key, false}); }
   void pressAhead(std::uint16_t key) { script_.push_back({key, true}); }

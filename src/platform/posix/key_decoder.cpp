@@ -8,6 +8,19 @@
 #include "platform/keys.h"
 #include "platform/us_keyboard.h"
 
+// Terminals send the same bytes for some keys that differ on a PC; where they do, the key
+// that is more use here wins:
+// - 0x08 is Ctrl-Backspace (the line editor deletes a word), not Ctrl+H; 0x09 Tab, not Ctrl+I;
+//   0x0D Enter, not Ctrl+M or Ctrl+Enter; 0x1B Esc, not Ctrl+[; 0x00 Ctrl-2, not Ctrl+Space.
+// - 0x0A is Ctrl+J, which alacritty and tmux also send for the keypad's Enter.
+// - A digit is the top row's, never the keypad's; Esc and a digit is Alt with a digit of a
+//   character code, whether it came from the top row or the keypad.
+// - Esc Esc and a sequence is rxvt's Alt with that key, not Esc and then the key.
+// - CSI 23~ and 24~ are F11 and F12, which give nothing on a PC, though rxvt and the Linux
+//   console send them for Shift+F1 and F2; their terminfo entries say so and win.
+// - Alt with a cursor or editing key gives nothing on a PC, as it does when xterm sends it
+//   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
+// - With the eighth bit as Alt, é is Alt+I.
 namespace dz::posix {
 
 namespace {
@@ -422,7 +435,7 @@ Match terminalReply(std::size_t length, const Parameters& p, std::string_view in
 }
 
 Match csiMeaning(std::size_t length, std::string_view params, std::string_view intermediates,
-                 char final, Modifiers extra) {
+                 char final, Modifiers extra, bool protocol) {
   auto parsed = parseParameters(params);
   if (!parsed) return dropped(length);
   const Parameters& p = *parsed;
@@ -456,8 +469,8 @@ Match csiMeaning(std::size_t length, std::string_view params, std::string_view i
   }
   // st sends the editing functions of ECMA-48 for its editing keys: DCH for Delete, IRM for
   // Insert, ED and EL for its shifted Home, End and Delete; IL and DL (Ctrl with Insert and
-  // Delete) give nothing on a PC.
-  if (p.count == 0 && final == 'P') return press(length, Named::Del, extra);
+  // Delete) give nothing on a PC. A terminal with the keyboard protocol sends F1 as CSI P.
+  if (p.count == 0 && final == 'P' && !protocol) return press(length, Named::Del, extra);
   if (final == 'J' && p.at(0, 0) == 0) return press(length, Named::End, extra | kCtrl);
   if (final == 'J' && p.at(0, 0) == 2) return press(length, Named::Home, extra | kShift);
   if (final == 'K' && p.at(0, 0) == 0) return press(length, Named::End, extra | kShift);
@@ -481,7 +494,7 @@ Match matchLinuxFunctionKey(std::span<const std::uint8_t> b, bool final, Modifie
   return dropped(4);
 }
 
-Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
+Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, bool protocol) {
   if (b.size() > 2 && b[2] == '[') return matchLinuxFunctionKey(b, final, extra);
   std::size_t i = 2;
   while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
@@ -500,7 +513,8 @@ Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   auto text = [&](std::size_t from, std::size_t to) {
     return std::string_view(reinterpret_cast<const char*>(b.data()) + from, to - from);
   };
-  return csiMeaning(i + 1, text(2, paramsEnd), text(paramsEnd, i), static_cast<char>(b[i]), extra);
+  return csiMeaning(i + 1, text(2, paramsEnd), text(paramsEnd, i), static_cast<char>(b[i]), extra,
+                    protocol);
 }
 
 std::optional<Keypad> ss3KeypadKey(char final) {
@@ -590,26 +604,27 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) 
 }
 
 // ESC ESC: rxvt's Alt with a key that sends a sequence; otherwise an Esc of its own.
-Match matchAltSequence(std::span<const std::uint8_t> b, bool final) {
+Match matchAltSequence(std::span<const std::uint8_t> b, bool final, bool protocol) {
   if (b.size() == 2) return final ? keyOf(1, key::kEsc) : incomplete();
   if (b[2] != '[' && b[2] != 'O') return keyOf(1, key::kEsc);
   auto rest = b.subspan(1);
-  Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt) : matchSs3(rest, final, kAlt);
+  Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
   inner.length += 1;
   return inner;
 }
 
-Match matchEscape(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) {
+Match matchEscape(std::span<const std::uint8_t> b, bool final,
+                  const KeyDecoder::Settings& settings) {
   if (b.size() == 1) return final ? keyOf(1, key::kEsc) : incomplete();
   std::uint8_t c = b[1];
-  if (c == '[') return matchCsi(b, final, {});
+  if (c == '[') return matchCsi(b, final, {}, settings.keyboardProtocol);
   if (c == 'O') return matchSs3(b, final, {});
-  if (c == kEsc) return matchAltSequence(b, final);
+  if (c == kEsc) return matchAltSequence(b, final, settings.keyboardProtocol);
   if (c < 0x20) return dropped(2);
   if (c >= 0x80) {
-    Match character = matchUtf8(b.subspan(1), final, eightBitMeta);
+    Match character = matchUtf8(b.subspan(1), final, settings.eightBitMeta);
     if (character.kind == Kind::Incomplete) return character;
     return dropped(1 + character.length);
   }
@@ -664,7 +679,7 @@ Match matchAt(std::span<const std::uint8_t> b, bool final, const KeyDecoder::Set
     if (!settings.sequences.empty()) {
       if (auto described = matchDescribed(b, final, settings.sequences)) return *described;
     }
-    return matchEscape(b, final, settings.eightBitMeta);
+    return matchEscape(b, final, settings);
   }
   if (c < 0x20 || c == 0x7F) return keyOf(1, controlKey(c, settings.erase));
   if (c < 0x7F) return keyOf(1, asciiKeyCode(c));

@@ -45,6 +45,8 @@ class KeyDecoder {
     // The terminal sends Alt as the eighth bit (xterm when it ignores "meta sends Escape"):
     // ø is then Alt-X. Only characters whose seven-bit key has an Alt code are taken so.
     bool eightBitMeta = false;
+    // The terminal speaks the keyboard protocol, and its flags are pushed.
+    bool keyboardProtocol = false;
     // Key strings from the terminal's description; they win over the built-in rules.
     std::vector<KeySequence> sequences;
   };
@@ -66,6 +68,7 @@ class KeyDecoder {
   // Learnt from the terminal once it has answered.
   void setEightBitMeta(bool on) { settings_.eightBitMeta = on; }
   [[nodiscard]] bool eightBitMeta() const { return settings_.eightBitMeta; }
+  void setKeyboardProtocol(bool on) { settings_.keyboardProtocol = on; }
 
   // A keypad number ends by itself after this long without input.
   static constexpr Duration kKeypadWait{1000};

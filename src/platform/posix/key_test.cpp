@@ -47,7 +47,7 @@ std::string describeAnswer(const TerminalReply& reply) {
 
 int runKeyTest() {
   Terminal terminal;
-  if (auto failure = terminal.open(false)) {
+  if (auto failure = terminal.open()) {
     std::fprintf(stderr, "dudazavu: %s\n", failure->c_str());
     return 1;
   }

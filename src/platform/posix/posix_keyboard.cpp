@@ -3,9 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/described_keys.h"
@@ -74,6 +77,7 @@ void TerminalInput::answer(const TerminalReply& reply) {
   switch (reply.kind) {
     case TerminalReply::Kind::KeyboardFlags:
       terminal_.disambiguateKeys();
+      decoder_.setKeyboardProtocol(true);
       break;
     case TerminalReply::Kind::Mode:
       // A terminal that knows "meta sends Escape" and still has it reset sends Alt as the
@@ -96,14 +100,24 @@ bool PosixKeyboard::keyWaiting() {
   video_.flush();
   serviceEvents();
   if (!input_.decoder().hasKey()) input_.read(0);
+  if (!video_.seen()) {
+    while (input_.decoder().nextKey()) {
+    }
+  }
   return input_.decoder().hasKey();
 }
 
-std::uint16_t PosixKeyboard::waitKey() {
+std::uint16_t PosixKeyboard::waitKey(std::span<const std::uint16_t> heardUnseen) {
   video_.flush();
   for (;;) {
     serviceEvents();
-    if (auto k = input_.decoder().nextKey()) return *k;
+    if (auto k = input_.decoder().nextKey()) {
+      if (video_.seen() ||
+          std::find(heardUnseen.begin(), heardUnseen.end(), *k) != heardUnseen.end()) {
+        return *k;
+      }
+      continue;  // typed at a screen nobody can see: a save or a change must not happen blind
+    }
     auto due = input_.decoder().timeUntilDue();
     input_.read(due ? static_cast<int>(due->count()) : -1);
   }
@@ -111,7 +125,27 @@ std::uint16_t PosixKeyboard::waitKey() {
 
 void PosixKeyboard::serviceEvents() {
   TerminalEvents events = terminal_.takeEvents();
-  if (events.resized || events.continued) video_.repaint(terminal_.size().fits());
+  if (events.resized || events.continued) fitScreen();
+}
+
+void PosixKeyboard::fitScreen() {
+  bool fits = terminal_.size().fits();
+  // Asked once as the screen stops being seen, not on every resize of a window that the user
+  // is dragging smaller on purpose.
+  if (!fits && video_.seen()) fits = askToFit();
+  video_.repaint(fits);
+}
+
+bool PosixKeyboard::askToFit() {
+  // Resize the window to 25 rows by 80 columns (xterm's window operation 8), which most
+  // terminals of that family honour at once.
+  terminal_.write("\x1b[8;25;80t");
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(250);
+  while (!terminal_.size().fits() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return terminal_.size().fits();
 }
 
 }  // namespace dz::posix

@@ -51,10 +51,15 @@ class PosixKeyboard final : public Keyboard {
 
   void flush() override;
   bool keyWaiting() override;
-  std::uint16_t waitKey() override;
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
+
+  // Brings the screen in line with the terminal's size: a terminal that has become too small
+  // is asked to resize, and where that does not help the screen says so until it fits.
+  void fitScreen();
 
  private:
   void serviceEvents();
+  bool askToFit();
 
   Terminal& terminal_;
   PosixVideo& video_;

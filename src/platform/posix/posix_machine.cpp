@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
+
+#include "platform/cp437.h"
 
 namespace dz::posix {
 
@@ -11,6 +14,23 @@ namespace {
 std::string_view environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// The screen's rows down to the last that holds anything, as lines of text.
+std::string plainLines(const ScreenImage& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kScreenCols; ++col) {
+      line += cp437::glyphUtf8(screen.at(row, col).ch);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string out;
+  for (const std::string& line : rows) out += line + "\n";
+  return out;
 }
 
 }  // namespace
@@ -38,7 +58,9 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  return std::unique_ptr<PosixMachine>(new PosixMachine(std::move(terminal), mode));
+  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode));
+  if (!machine->terminal_->size().fits()) machine->keyboard_.fitScreen();
+  return machine;
 }
 
 PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode)
@@ -47,6 +69,14 @@ PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode)
       keyboard_(*terminal_, video_, keyboardSettings(*terminal_)) {}
 
 void PosixMachine::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!video_.seen() || !terminal_->size().fits()) {
+    // Below whatever the small window shows, and only once the terminal is itself again.
+    terminal_->restore("\r\n");
+    terminal_->write(plainLines(video_.image()));
+    return;
+  }
   video_.flush();
   ScreenPos at = video_.cursor();
   std::string leaving = at.row < kScreenRows ? "\x1b[" + std::to_string(at.row + 1) + ";1H"

@@ -32,7 +32,8 @@ class PosixMachine {
 
   [[nodiscard]] Machine machine() { return {video_, keyboard_, dos_}; }
   // Shows the last screen, leaves the cursor at the start of the row the program left it in,
-  // so that the shell prompt comes below the farewell lines, and restores the terminal.
+  // so that the shell prompt comes below the farewell lines, and restores the terminal. On a
+  // terminal too small to show the screen, its lines are printed as plain text instead.
   void finish();
 
  private:
@@ -42,6 +43,7 @@ class PosixMachine {
   PosixVideo video_;
   PosixKeyboard keyboard_;
   HostDos dos_;
+  bool finished_ = false;
 };
 
 }  // namespace dz::posix

@@ -38,6 +38,8 @@ class PosixVideo final : public Video {
   // small for the screen, only say so until it is large enough.
   void repaint(bool fits);
 
+  // False while the terminal is too small to show the screen.
+  [[nodiscard]] bool seen() const { return !tooSmall_; }
   // The cells and cursor that the next flush brings the terminal to.
   [[nodiscard]] const ScreenImage& image() const { return screen_; }
 

@@ -302,7 +302,7 @@ bool TerminalSize::fits() const {
   return rows >= 25 && cols >= 80;
 }
 
-std::optional<std::string> Terminal::open(bool fullScreen) {
+std::optional<std::string> Terminal::open() {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
@@ -310,11 +310,6 @@ std::optional<std::string> Terminal::open(bool fullScreen) {
   // with that terminal's line discipline still cooking it.
   if (!sameTerminal(in_, out_)) {
     return "standard input and output must be the same terminal";
-  }
-  TerminalSize now = size();
-  if (fullScreen && !now.fits()) {
-    return "the terminal must be at least 80 columns by 25 rows; it is " +
-           std::to_string(now.cols) + " by " + std::to_string(now.rows);
   }
   if (tcgetattr(in_, &g_original) != 0) {
     return std::string("cannot read the terminal settings: ") + std::strerror(errno);

@@ -29,10 +29,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
   ~Terminal() { restore(""); }
 
-  // Checks that standard input and output are a terminal (for the full screen, of at least
-  // 80 x 25), installs the signal handlers, enters raw mode, asks for Alt as an Esc prefix
-  // and asks whether the keyboard protocol exists. On failure, the message for standard error.
-  [[nodiscard]] std::optional<std::string> open(bool fullScreen = true);
+  // Checks that standard input and output are a terminal, installs the signal handlers, enters
+  // raw mode, asks for Alt as an Esc prefix and asks whether the keyboard protocol exists. On
+  // failure, the message for standard error. A terminal too small for the screen is the
+  // machine's to deal with.
+  [[nodiscard]] std::optional<std::string> open();
   // The terminal has the keyboard protocol: Esc, Alt and the keypad then come unambiguous.
   // Undone with the other modes on every way out.
   void disambiguateKeys();
