@@ -2,8 +2,10 @@
 // the program sets for its input and undoes on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "pty_session.h"
@@ -75,6 +77,9 @@ TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(session.screen().row(8), "03  ->  0x2E03  Ctrl-C") << session.screen().dump();
+  termios now = session.modes();
+  EXPECT_EQ(now.c_lflag, session.modesBefore().c_lflag);
+  EXPECT_EQ(now.c_iflag, session.modesBefore().c_iflag);
 }
 
 // Once the terminal has said it has the keyboard protocol, its flag is pushed; both modes are
@@ -84,9 +89,16 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
     bool keyTest;
     int signal;
   };
-  for (Way way : {Way{true, 0}, Way{true, SIGTERM}, Way{false, 0}, Way{false, SIGTERM}}) {
+  // The crash leaves no core file.
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  rlimit none = cores;
+  none.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &none);
+  for (Way way : {Way{true, 0}, Way{true, SIGTERM}, Way{false, 0}, Way{false, SIGTERM},
+                  Way{false, SIGSEGV}}) {
     std::string what = std::string(way.keyTest ? "key test" : "editor") +
-                       (way.signal ? " by SIGTERM" : " at its end");
+                       (way.signal ? std::string(" by ") + strsignal(way.signal) : " at its end");
     PtySession session(way.keyTest ? keyTest() : editor());
     ASSERT_TRUE(session.settle()) << what;
     EXPECT_NE(session.output().find(kMetaSendsEscape), std::string::npos) << what;
@@ -99,11 +111,16 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
       session.send(way.keyTest ? "\x03" : "\x1bx");
     }
     Finish end = session.finish();
-    EXPECT_EQ(end.code, way.signal ? 128 + way.signal : 0) << what;
+    if (way.signal == SIGSEGV) {
+      EXPECT_EQ(end.signal, SIGSEGV) << what;
+    } else {
+      EXPECT_EQ(end.code, way.signal ? 128 + way.signal : 0) << what;
+    }
     std::string after = session.output().substr(pushed);
     EXPECT_NE(after.find(kDisambiguateOff), std::string::npos) << what;
     EXPECT_NE(after.find(kMetaSendsEscapeOff), std::string::npos) << what;
   }
+  setrlimit(RLIMIT_CORE, &cores);
 }
 
 TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
