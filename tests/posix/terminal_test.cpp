@@ -300,14 +300,17 @@ TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
   }
 }
 
-// The terminal takes no more output (XOFF, a stalled connection): the restore gives up the
-// bytes it cannot write and still restores the modes and ends.
+// The terminal takes no more output (XOFF, a stalled connection), even while the program
+// writes a screen: the restore gives up the bytes it cannot write and still restores the
+// modes and ends.
 TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
   sample("3.00");
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     session.suspendOutput(true);
+    // A key whose screen the program then cannot write out: it waits in that write.
+    session.send("1");
     session.signal(sig);
     Finish end = session.finish();
     session.suspendOutput(false);
