@@ -28,6 +28,7 @@ constexpr std::uint8_t kMarkerColumn = 19;
 constexpr std::uint8_t kTextColumn = 21;
 constexpr std::uint8_t kFieldLastColumn = 70;
 constexpr std::size_t kFieldWidth = kFieldLastColumn - kTextColumn + 1;
+static_assert(kFieldWidth == kMacroFieldWidth);
 // The list stops a text at column 78, inside the frame; only a text that this editor did
 // not write can be that long.
 constexpr std::size_t kShownTextLimit = 78 - kTextColumn + 1;

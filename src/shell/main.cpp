@@ -5,8 +5,11 @@
 #include <string>
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/host_dos.h"
 #include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
+#include "platform/posix/text_files.h"
+#include "settings_text/commands.h"
 #include "shell/program.h"
 
 namespace {
@@ -14,6 +17,9 @@ namespace {
 // Kept within 80 columns.
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
+    "       dudazavu --import FILE [--dry-run] [PATH]\n"
+    "       dudazavu --info [PATH]\n"
     "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
@@ -24,6 +30,12 @@ constexpr const char* kUsage =
     "PATH that begins with '-'.\n"
     "\n"
     "Options:\n"
+    "  --export         write the settings of TL.COM to standard output as TOML text\n"
+    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
+    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
+    "                   the whole text is checked first, and any error writes nothing\n"
+    "  --dry-run        with --import: tell what would change, and write nothing\n"
+    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
     "  --keys           show the bytes each key sends and the PC key they become,\n"
@@ -35,8 +47,8 @@ constexpr const char* kUsage =
     "asked to resize; until it fits, the program waits and keys do nothing but quit.\n"
     "\n"
     "Exit status:\n"
-    "  0     ended from the main menu\n"
-    "  1     the command line or the terminal was refused\n"
+    "  0     ended from the main menu, or the command did its work\n"
+    "  1     the command line, the terminal or the settings text was refused\n"
     "  2     TL.COM not found\n"
     "  13    TL.COM is write protected, or access was denied\n"
     "  24    too many files open\n"
@@ -59,6 +71,79 @@ int print(const char* text) {
   return 1;
 }
 
+// What the settings commands say: errors at once on standard error, the text kept for the end
+// so that a failed command leaves no half-written output.
+class HostConsole final : public dz::settings::Console {
+ public:
+  void out(std::string_view text) override { output_ += text; }
+  void error(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  std::string pathName(std::string_view dosPath) override {
+    std::optional<std::string> host = hostPathOf(dosPath);
+    if (host) targetHostPath_ = *host;
+    return host ? std::string(dosPath) + " (" + *host + ")" : std::string(dosPath);
+  }
+
+  const std::string& output() const { return output_; }
+  const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
+
+ private:
+  // A missing file has no host path; its directory may.
+  static std::optional<std::string> hostPathOf(std::string_view dosPath) {
+    if (auto host = dz::posix::hostPathOf(dosPath)) return host;
+    std::size_t slash = dosPath.rfind('\\');
+    if (slash == std::string_view::npos) return std::nullopt;
+    auto directory = dz::posix::hostPathOf(dosPath.substr(0, slash + 1));
+    if (!directory) return std::nullopt;
+    return (directory->ends_with('/') ? *directory : *directory + "/") +
+           std::string(dosPath.substr(slash + 1));
+  }
+
+  std::string output_;
+  std::optional<std::string> targetHostPath_;
+};
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "dudazavu: %s\n", message.c_str());
+  return 1;
+}
+
+// --export, --import and --info: no terminal, the host's files as drive Z:.
+int runSettingsCommand(const dz::posix::StartRequest& request,
+                       std::optional<std::string> argument) {
+  dz::posix::HostDos dos;
+  HostConsole console;
+  int status = 0;
+  switch (request.mode) {
+    case dz::posix::Mode::Export:
+      status = dz::settings::exportSettings(dos, console, argument);
+      break;
+    case dz::posix::Mode::Import: {
+      std::string whyNot;
+      std::optional<std::string> text = dz::posix::readTextFile(request.importFile, whyNot);
+      if (!text) return fail("cannot read " + request.importFile + ": " + whyNot);
+      status = dz::settings::importSettings(dos, console, argument, request.importFile, *text,
+                                            request.dryRun);
+      break;
+    }
+    default:
+      status = dz::settings::reportFile(dos, console, argument);
+      break;
+  }
+  if (status != 0) return status;
+  if (!request.output) return print(console.output().c_str());
+  const std::string& file = *request.output;
+  if (console.targetHostPath() && dz::posix::sameHostFile(file, *console.targetHostPath())) {
+    return fail("refusing to write the settings text over TL.COM itself: " + file);
+  }
+  std::string whyNot;
+  if (!dz::posix::writeTextFile(file, console.output(), request.force, whyNot)) {
+    return fail("cannot write " + file + ": " + whyNot);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,9 +160,13 @@ int main(int argc, char** argv) {
     case dz::posix::Mode::KeyTest:
       return dz::posix::runKeyTest();
     case dz::posix::Mode::Run:
+    case dz::posix::Mode::Export:
+    case dz::posix::Mode::Import:
+    case dz::posix::Mode::Info:
       break;
   }
   std::optional<std::string> argument = request.argument();
+  if (request.mode != dz::posix::Mode::Run) return runSettingsCommand(request, argument);
   std::string whyNot;
   auto host = dz::posix::PosixMachine::start(whyNot);
   if (!host) {

@@ -66,6 +66,10 @@ class TargetFile {
   // Sets exitStatus to 100 for an unknown fingerprint.
   void identifyVersion(VersionMap& map, std::uint16_t fingerprint);
   std::string_view statusMessage() const { return dz::statusMessage(exitStatus); }
+  // Builds targetPath for TL.COM from the program's argument as typed (a host path or a DOS
+  // directory; the current directory when there is none), reads the header and identifies
+  // the version; false when a step failed, with exitStatus set.
+  bool locate(std::optional<std::string_view> argument);
 
   Dos& dos() { return dos_; }
 

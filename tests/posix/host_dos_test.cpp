@@ -306,6 +306,7 @@ TEST_F(HostFiles, FailedSeekMovesNothing) {
   }
 }
 
+#if defined(__linux__)
 // An fstat that fails is no "access denied". The directory is spelled in lower case, since
 // a directory cannot be listed either while fstat fails.
 TEST(HostFstat, FailureIsReportedAsItself) {
@@ -330,6 +331,7 @@ TEST(HostFstat, FailureIsReportedAsItself) {
   if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
   EXPECT_EQ(*status, EIO);
 }
+#endif
 
 // Another process changes what TL.COM's path names between start-up's header read and the
 // save: the save writes nothing anywhere and says so.

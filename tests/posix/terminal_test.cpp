@@ -336,14 +336,17 @@ TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
   }
 }
 
-// The terminal takes no more output (XOFF, a stalled connection): the restore gives up the
-// bytes it cannot write and still restores the modes and ends.
+// The terminal takes no more output (XOFF, a stalled connection), even while the program
+// writes a screen: the restore gives up the bytes it cannot write and still restores the
+// modes and ends.
 TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
   sample("3.00");
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     session.suspendOutput(true);
+    // A key whose screen the program then cannot write out: it waits in that write.
+    session.send("1");
     session.signal(sig);
     Finish end = session.finish();
     session.suspendOutput(false);
@@ -588,8 +591,11 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
   std::string help(bytes.begin(), bytes.end());
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-  for (const char* named : {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C", "Exit status:",
-                            "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM"}) {
+  for (const char* named :
+       {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
+        "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
+        "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
+        "dudazavu --info [PATH]"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }
