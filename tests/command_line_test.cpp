@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,67 @@ INSTANTIATE_TEST_SUITE_P(
         {{"util", "--keys"}, Mode::Run, {}, "unexpected argument 'util'"},
         // A control byte of an argument never reaches the terminal through the message.
         {{"--\x1b]0;x\x07"}, Mode::Run, {}, "unknown option '--?]0;x?'"},
+        // The settings commands: one at a time, each with its own options.
+        {{"--export", "--info"}, Mode::Run, {}, "'--info' cannot be used with '--export'"},
+        {{"--import"}, Mode::Run, {}, "option '--import' needs a value"},
+        {{"--export", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"--import", "s.toml", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"-o", "x", "util"}, Mode::Run, {}, "'-o' goes only with '--export'"},
+        {{"--import", "s.toml", "--force"}, Mode::Run, {}, "'--force' goes only with '--export'"},
+        {{"--export", "--dry-run"}, Mode::Run, {}, "'--dry-run' goes only with '--import'"},
+        {{"--info", "--export=x"}, Mode::Run, {}, "option '--export' takes no value"},
+    }));
+
+struct SettingsCase {
+  std::vector<const char*> args;
+  Mode mode;
+  std::vector<std::string> operands;
+  std::string importFile;
+  std::optional<std::string> output;
+  bool force;
+  bool dryRun;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  for (const char* a : c.args) *os << '[' << a << ']';
+}
+
+class SettingsCommandLine : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsCommandLine, Reads) {
+  const SettingsCase& c = GetParam();
+  std::vector<const char*> argv = {"dudazavu"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  StartRequest request = readCommandLine(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(request.refusal, "");
+  EXPECT_EQ(request.mode, c.mode);
+  EXPECT_EQ(request.operands, c.operands);
+  EXPECT_EQ(request.importFile, c.importFile);
+  EXPECT_EQ(request.output, c.output);
+  EXPECT_EQ(request.force, c.force);
+  EXPECT_EQ(request.dryRun, c.dryRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, SettingsCommandLine,
+    ::testing::ValuesIn(std::vector<SettingsCase>{
+        {{"--export"}, Mode::Export, {}, "", std::nullopt, false, false},
+        {{"--export", "~/tlv"}, Mode::Export, {"~/tlv"}, "", std::nullopt, false, false},
+        {{"-o", "s.toml", "--export", "a:"}, Mode::Export, {"a:"}, "", "s.toml", false, false},
+        {{"--export", "--output=s.toml", "--force"}, Mode::Export, {}, "", "s.toml", true, false},
+        {{"--export", "-os.toml"}, Mode::Export, {}, "", "s.toml", false, false},
+        {{"--import", "s.toml"}, Mode::Import, {}, "s.toml", std::nullopt, false, false},
+        {{"--import=s.toml", "--dry-run", "tlv"},
+         Mode::Import,
+         {"tlv"},
+         "s.toml",
+         std::nullopt,
+         false,
+         true},
+        {{"--import", "-", "--", "-tlv"}, Mode::Import, {"-tlv"}, "-", std::nullopt, false, false},
+        {{"--info", "tlv"}, Mode::Info, {"tlv"}, "", std::nullopt, false, false},
+        // Help explains a command line rather than running it.
+        {{"--import", "s.toml", "--help"}, Mode::Usage, {}, "s.toml", std::nullopt, false, false},
     }));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/attributes.h"
 #include "screen/prompts.h"
@@ -89,8 +90,8 @@ constexpr auto kDirectoryLayout =
 constexpr auto kDirectoryPrompt = make(setRow(23), setColumn(28), setAttribute(attr::kText),
                                        text("YOUR CHOICE (D,eXit):  "), setColumn(50));
 // The blanks cover the longer word.
-constexpr auto kManual = make(text("MANUAL   "));
-constexpr auto kAutomatic = make(text("AUTOMATIC"));
+constexpr auto kManual = make(text(names::kManual), text("   "));
+constexpr auto kAutomatic = make(text(names::kAutomatic));
 
 constexpr auto kCopyText =
     join(line(4, text("These are the settings that TOLVANE's copy operations start with each")),
@@ -106,8 +107,8 @@ constexpr auto kCopyLayout =
          keyLetter("V"), text("erify is:"));
 constexpr auto kCopyPrompt = make(setRow(19), setColumn(27), setAttribute(attr::kText),
                                   text("YOUR CHOICE (O,V,eXit):  "), setColumn(51));
-constexpr auto kOn = make(text("ON "));
-constexpr auto kOff = make(text("OFF"));
+constexpr auto kOn = make(text(names::kOn), text(" "));
+constexpr auto kOff = make(text(names::kOff));
 
 constexpr auto kOpeningText =
     join(line(4, text("This is the screen format TOLVANE opens with.  Inside TOLVANE you can")),
@@ -128,8 +129,8 @@ constexpr auto kOpeningLayout =
 constexpr auto kOpeningPrompt = make(setRow(23), setColumn(27), setAttribute(attr::kText),
                                      text("YOUR CHOICE (S,B,eXit):  "), setColumn(51));
 // Both values end in column 72.
-constexpr auto kTreeFormat = make(text("DIRECTORY TREE with FILE DIRECTORY"));
-constexpr auto kFileFormat = make(text("FILE DIRECTORY"), repeatRight(72, ' '));
+constexpr auto kTreeFormat = make(text(names::kTreeFormat));
+constexpr auto kFileFormat = make(text(names::kFileFormat), repeatRight(72, ' '));
 constexpr ScreenPos kSelectorLineStart{22, 8};
 constexpr ScreenPos kSelectorLineEnd{22, 72};
 constexpr auto kSelectorLabel =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/attributes.h"
 #include "screen/choice_list.h"
@@ -26,6 +27,7 @@ static_assert(kBlockLength == blockSize(Block::PrinterCodes));
 constexpr int kFieldStart = 11;
 constexpr int kFieldEnd = 38;
 constexpr std::size_t kFieldWidth = kFieldEnd - kFieldStart + 1;
+static_assert(kFieldWidth == kPrinterCodeFieldWidth);
 constexpr std::uint8_t kChoiceBarRow = 21;
 constexpr ScreenPos kErrorLine{21, 1};
 
@@ -50,14 +52,11 @@ constexpr auto kMainScreen =
          text("P R I N T   D R I V E R   E D I T O R"), setRow(23), setColumn(25),
          setAttribute(0x07), text("Enter 00 to disable function."));
 
-constexpr auto kResetLabel = make(setAttribute(0x07), text("PRINTER RESET"));
-constexpr auto kEmphasizedOnLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - ON"));
-constexpr auto kEmphasizedOffLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - OFF"));
-constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - ON"));
-constexpr auto kUnderlineOffLabel =
-    make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - OFF"));
+constexpr auto kResetLabel = make(setAttribute(0x07), text(names::kPrinterReset));
+constexpr auto kEmphasizedOnLabel = make(setAttribute(0x07), text(names::kEmphasizedOn));
+constexpr auto kEmphasizedOffLabel = make(setAttribute(0x07), text(names::kEmphasizedOff));
+constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text(names::kUnderlineOn));
+constexpr auto kUnderlineOffLabel = make(setAttribute(0x07), text(names::kUnderlineOff));
 constexpr std::array<ScriptView, kPrinterCodeSlots> kLabels = {
     kResetLabel, kEmphasizedOnLabel, kEmphasizedOffLabel, kUnderlineOnLabel, kUnderlineOffLabel};
 
@@ -224,7 +223,7 @@ class PrinterCodesEditor final : public ChoiceList {
 
   // True when the block was written (or the write failed, which exitStatus tells).
   bool save(int& selected) override {
-    if (std::optional<int> missing = missingOffCode()) {
+    if (std::optional<int> missing = missingOffCode(block_)) {
       selected = *missing;
       screen_.cursorPos = kErrorLine;
       showError(screen_, kPairMessage);
@@ -308,7 +307,7 @@ class PrinterCodesEditor final : public ChoiceList {
         case PrinterCodeEntry::Kind::Empty:
           return false;
         case PrinterCodeEntry::Kind::Code:
-          store(code(slot), entry);
+          storePrinterCode(code(slot), entry);
           session_.settingsModified = kSettingsModified;
           return true;
         case PrinterCodeEntry::Kind::BadToken: {
@@ -325,22 +324,6 @@ class PrinterCodesEditor final : public ChoiceList {
     }
   }
 
-  // A first byte 0 disables the function, whatever follows it.
-  static void store(std::span<std::uint8_t> slotBytes, const PrinterCodeEntry& entry) {
-    slotBytes[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
-    for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
-      slotBytes[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
-    }
-  }
-
-  // The slot of a switch-off code that is missing beside its switch-on code.
-  std::optional<int> missingOffCode() {
-    for (int on : {1, 3}) {
-      if (code(on)[0] != 0 && code(on + 1)[0] == 0) return on + 1;
-    }
-    return std::nullopt;
-  }
-
   Session& session_;
   Screen& screen_;
   TargetFile& target_;
@@ -349,6 +332,22 @@ class PrinterCodesEditor final : public ChoiceList {
 };
 
 }  // namespace
+
+void storePrinterCode(std::span<std::uint8_t> slot, const PrinterCodeEntry& entry) {
+  slot[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
+  for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
+    slot[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
+  }
+}
+
+std::optional<int> missingOffCode(std::span<const std::uint8_t> block) {
+  for (std::size_t on : {1u, 3u}) {
+    if (block[on * kPrinterCodeSize] != 0 && block[(on + 1) * kPrinterCodeSize] == 0) {
+      return static_cast<int>(on + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 PrinterCodeEntry parsePrinterCode(std::span<const std::uint8_t> text) {
   PrinterCodeEntry entry;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dz {
 
@@ -17,12 +19,34 @@ struct Option {
   std::optional<Mode> selects;            // the mode it asks for, if any
   bool takesValue = false;                // "--name VALUE", "--name=VALUE", "-n VALUE", "-nVALUE"
   void (*apply)(StartRequest&, std::string_view value) = nullptr;
+  std::optional<Mode> onlyWith = std::nullopt;  // a setting that means something in this mode only
 };
 
 constexpr std::array kOptions = {
     Option{{"--help", "-h", "/?"}, Mode::Usage},
     Option{{"--version"}, Mode::Version},
     Option{{"--keys"}, Mode::KeyTest},
+    Option{{"--export"}, Mode::Export},
+    Option{{"--import"},
+           Mode::Import,
+           true,
+           [](StartRequest& r, std::string_view file) { r.importFile = file; }},
+    Option{{"--info"}, Mode::Info},
+    Option{{"--output", "-o"},
+           std::nullopt,
+           true,
+           [](StartRequest& r, std::string_view file) { r.output = std::string(file); },
+           Mode::Export},
+    Option{{"--force"},
+           std::nullopt,
+           false,
+           [](StartRequest& r, std::string_view) { r.force = true; },
+           Mode::Export},
+    Option{{"--dry-run"},
+           std::nullopt,
+           false,
+           [](StartRequest& r, std::string_view) { r.dryRun = true; },
+           Mode::Import},
 };
 
 // What a mode accepts besides its options.
@@ -39,10 +63,10 @@ struct ModeRule {
 constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
 constexpr std::array kModes = {
-    ModeRule{Mode::Run, 0, 1, "PATH"},
-    ModeRule{Mode::Usage, 0, kAny, "", true},
-    ModeRule{Mode::Version, 0, kAny, "", true},
-    ModeRule{Mode::KeyTest, 0, 0, ""},
+    ModeRule{Mode::Run, 0, 1, "PATH"},          ModeRule{Mode::Usage, 0, kAny, "", true},
+    ModeRule{Mode::Version, 0, kAny, "", true}, ModeRule{Mode::KeyTest, 0, 0, ""},
+    ModeRule{Mode::Export, 0, 1, "PATH"},       ModeRule{Mode::Import, 0, 1, "PATH"},
+    ModeRule{Mode::Info, 0, 1, "PATH"},
 };
 
 const ModeRule& ruleOf(Mode mode) {
@@ -104,6 +128,7 @@ class Reader {
       }
     }
     if (!request_.refused()) checkOperands();
+    if (!request_.refused()) checkSettings();
     return request_;
   }
 
@@ -128,6 +153,19 @@ class Reader {
     }
     if (option.selects) selectMode(*option.selects, match.name);
     if (option.apply) option.apply(request_, value);
+    if (option.onlyWith) settingNames_.emplace_back(match.name, *option.onlyWith);
+  }
+
+  // An option of one mode given with another would be silently ignored.
+  void checkSettings() {
+    if (ruleOf(request_.mode).informational) return;
+    for (const auto& setting : settingNames_) {
+      const Mode mode = setting.second;
+      if (mode == request_.mode) continue;
+      const Option* owner = std::find_if(kOptions.begin(), kOptions.end(),
+                                         [mode](const Option& o) { return o.selects == mode; });
+      return refuse(quoted(setting.first) + " goes only with " + quoted(owner->names[0]));
+    }
   }
 
   void selectMode(Mode mode, std::string_view name) {
@@ -156,6 +194,8 @@ class Reader {
   int next_ = 1;
   StartRequest request_;
   std::string_view modeOption_;  // the option that chose the mode, for a conflict's message
+  // The mode-bound options given, by the name the table spells.
+  std::vector<std::pair<std::string_view, Mode>> settingNames_;
 };
 
 }  // namespace

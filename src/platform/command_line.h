@@ -10,12 +10,19 @@
 namespace dz {
 
 // KeyTest: dudazavu --keys, a line for each key typed.
-enum class Mode { Run, Usage, Version, KeyTest };
+enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info };
 
 struct StartRequest {
   Mode mode = Mode::Run;
-  // The operands in the order given; for Run, at most the PATH.
+  // The operands in the order given; for Run, Export, Import and Info, at most the PATH.
   std::vector<std::string> operands;
+  // --import FILE: the settings file to read.
+  std::string importFile;
+  // -o FILE with --export, and whether --force lets it replace an existing file.
+  std::optional<std::string> output;
+  bool force = false;
+  // --dry-run with --import.
+  bool dryRun = false;
   // Why the command line is refused, for one line on standard error ("unknown option
   // '--foo'"); empty when it is accepted.
   std::string refusal;

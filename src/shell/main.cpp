@@ -5,15 +5,20 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "settings_text/commands.h"
 #include "shell/program.h"
 #ifdef _WIN32
 #include <vector>
 
+#include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_key_test.h"
 #include "platform/win32/win32_machine.h"
+#include "platform/win32/win32_text_files.h"
 #else
+#include "platform/posix/host_dos.h"
 #include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
+#include "platform/posix/text_files.h"
 #endif
 
 namespace {
@@ -22,23 +27,37 @@ namespace {
 #ifdef _WIN32
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
+    "       dudazavu --import FILE [--dry-run] [PATH]\n"
+    "       dudazavu --info [PATH]\n"
+    "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
     "Configures the TOLVANE file manager by editing the settings inside its program\n"
     "file TL.COM, in place. PATH is the directory that holds TL.COM, such as\n"
-    "C:\\GAMES\\TLV, ..\\TLV or D:. Without PATH, TL.COM is looked for in the current\n"
-    "directory. Put -- before a PATH that begins with '-'.\n"
+    "C:\\GAMES\\TLV, \"C:\\My Games\\TLV\", ..\\TLV or D:. Without PATH, TL.COM is looked\n"
+    "for in the current directory. Put -- before a PATH that begins with '-'.\n"
     "\n"
     "Options:\n"
+    "  --export         write the settings of TL.COM to standard output as TOML text\n"
+    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
+    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
+    "                   the whole text is checked first, and any error writes nothing\n"
+    "  --dry-run        with --import: tell what would change, and write nothing\n"
+    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
+    "  --keys           show what the console reports for each key and the PC key\n"
+    "                   it becomes, to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
-    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt. The console\n"
-    "window must be at least 80 columns by 25 rows.\n"
+    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt.\n"
+    "\n"
+    "The console window is made 80 x 25 where it can be; until it is that large, the\n"
+    "program waits and keys do nothing but quit.\n"
     "\n"
     "Exit status:\n"
-    "  0     ended from the main menu\n"
-    "  1     the command line or the console was refused\n"
+    "  0     ended from the main menu, or the command did its work\n"
+    "  1     the command line, the console or the settings text was refused\n"
     "  2     TL.COM not found\n"
     "  13    TL.COM is write protected, in use, or access was denied\n"
     "  24    too many files open\n"
@@ -48,6 +67,9 @@ constexpr const char* kUsage =
 #else
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
+    "       dudazavu --import FILE [--dry-run] [PATH]\n"
+    "       dudazavu --info [PATH]\n"
     "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
@@ -58,6 +80,12 @@ constexpr const char* kUsage =
     "PATH that begins with '-'.\n"
     "\n"
     "Options:\n"
+    "  --export         write the settings of TL.COM to standard output as TOML text\n"
+    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
+    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
+    "                   the whole text is checked first, and any error writes nothing\n"
+    "  --dry-run        with --import: tell what would change, and write nothing\n"
+    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
     "  -h, --help, /?   show this text\n"
     "  --version        show the version\n"
     "  --keys           show the bytes each key sends and the PC key they become,\n"
@@ -69,8 +97,8 @@ constexpr const char* kUsage =
     "asked to resize; until it fits, the program waits and keys do nothing but quit.\n"
     "\n"
     "Exit status:\n"
-    "  0     ended from the main menu\n"
-    "  1     the command line or the terminal was refused\n"
+    "  0     ended from the main menu, or the command did its work\n"
+    "  1     the command line, the terminal or the settings text was refused\n"
     "  2     TL.COM not found\n"
     "  13    TL.COM is write protected, or access was denied\n"
     "  24    too many files open\n"
@@ -92,6 +120,92 @@ int print(const char* text) {
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   std::fprintf(stderr, "dudazavu: cannot write to standard output: %s\n", std::strerror(errno));
   return 1;
+}
+
+// What the settings commands say: errors at once on standard error, the text kept for the end
+// so that a failed command leaves no half-written output.
+class HostConsole final : public dz::settings::Console {
+ public:
+  void out(std::string_view text) override { output_ += text; }
+  void error(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  std::string pathName(std::string_view dosPath) override {
+    std::optional<std::string> host = hostPathOf(dosPath);
+    if (host) targetHostPath_ = *host;
+    return host && *host != dosPath ? std::string(dosPath) + " (" + *host + ")"
+                                    : std::string(dosPath);
+  }
+
+  const std::string& output() const { return output_; }
+  const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
+
+ private:
+  // A missing file has no host path; its directory may.
+  static std::optional<std::string> hostPathOf(std::string_view dosPath) {
+#ifdef _WIN32
+    // A DOS path is already a Windows path, and names the same file.
+    return std::string(dosPath);
+#else
+    if (auto host = dz::posix::hostPathOf(dosPath)) return host;
+    std::size_t slash = dosPath.rfind('\\');
+    if (slash == std::string_view::npos) return std::nullopt;
+    auto directory = dz::posix::hostPathOf(dosPath.substr(0, slash + 1));
+    if (!directory) return std::nullopt;
+    return (directory->ends_with('/') ? *directory : *directory + "/") +
+           std::string(dosPath.substr(slash + 1));
+#endif
+  }
+
+  std::string output_;
+  std::optional<std::string> targetHostPath_;
+};
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "dudazavu: %s\n", message.c_str());
+  return 1;
+}
+
+#ifdef _WIN32
+namespace platform = dz::win32;
+using HostDos = dz::win32::Win32Dos;
+#else
+namespace platform = dz::posix;
+using HostDos = dz::posix::HostDos;
+#endif
+
+// --export, --import and --info: no terminal, the host's files as DOS drives.
+int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument) {
+  HostDos dos;
+  HostConsole console;
+  int status = 0;
+  switch (request.mode) {
+    case dz::Mode::Export:
+      status = dz::settings::exportSettings(dos, console, argument);
+      break;
+    case dz::Mode::Import: {
+      std::string whyNot;
+      std::optional<std::string> text = platform::readTextFile(request.importFile, whyNot);
+      if (!text) return fail("cannot read " + request.importFile + ": " + whyNot);
+      status = dz::settings::importSettings(dos, console, argument, request.importFile, *text,
+                                            request.dryRun);
+      break;
+    }
+    default:
+      status = dz::settings::reportFile(dos, console, argument);
+      break;
+  }
+  if (status != 0) return status;
+  if (!request.output) return print(console.output().c_str());
+  const std::string& file = *request.output;
+  if (console.targetHostPath() && platform::sameHostFile(file, *console.targetHostPath())) {
+    return fail("refusing to write the settings text over TL.COM itself: " + file);
+  }
+  std::string whyNot;
+  if (!platform::writeTextFile(file, console.output(), request.force, whyNot)) {
+    return fail("cannot write " + file + ": " + whyNot);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -118,27 +232,27 @@ int main(int argc, char** argv) {
     case dz::Mode::Version:
       return print(kVersion);
     case dz::Mode::KeyTest:
-#ifdef _WIN32
-      return dz::win32::runKeyTest();
-#else
-      return dz::posix::runKeyTest();
-#endif
+      return platform::runKeyTest();
     case dz::Mode::Run:
+    case dz::Mode::Export:
+    case dz::Mode::Import:
+    case dz::Mode::Info:
       break;
   }
   std::optional<std::string> argument = request.argument();
+  if (request.mode != dz::Mode::Run) return runSettingsCommand(request, argument);
   std::string whyNot;
 #ifdef _WIN32
-  auto host = dz::win32::Win32Machine::start(whyNot);
+  auto machine = dz::win32::Win32Machine::start(whyNot);
 #else
-  auto host = dz::posix::PosixMachine::start(whyNot);
+  auto machine = dz::posix::PosixMachine::start(whyNot);
 #endif
-  if (!host) {
+  if (!machine) {
     std::fprintf(stderr, "dudazavu: %s\n", whyNot.c_str());
     return 1;
   }
-  dz::Machine machine = host->machine();
-  int status = dz::runDudazavu(machine, argument);
-  host->finish();
+  dz::Machine services = machine->machine();
+  int status = dz::runDudazavu(services, argument);
+  machine->finish();
   return status;
 }

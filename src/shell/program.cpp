@@ -3,7 +3,6 @@
 #include <string>
 
 #include "editors/session.h"
-#include "platform/dos_text.h"
 #include "shell/main_menu.h"
 
 namespace dz {
@@ -20,46 +19,14 @@ constexpr auto kTry =
     make(text("Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"),
          columnZero(), nextRow());
 
-constexpr std::string_view kTargetFileName = "TL.COM";
-
-// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
-// to TL.COM itself meaning its directory), anything else in its DOS meaning.
-std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
-  std::string directory(argument.value_or(""));
-  if (auto host = dos.hostPath(directory)) {
-    directory = host->dosPath;
-    std::size_t name = directory.rfind('\\') + 1;
-    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
-      directory.resize(name);
-    }
-  }
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-    directory += '\\';
-  }
-  return directory;
-}
-
-// Builds targetPath, reads the header and identifies the version; false when any step
+// Finds TL.COM and its version, and whether a save could write it; false when a step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
-  TargetFile& target = session.target;
   session.screen.initCursorShape();
-
-  std::string directory = directoryOf(target.dos(), argument);
-  std::optional<std::size_t> fileNamePos =
-      canonicalizePath(target.dos(), target.targetPath, directory);
-  if (!fileNamePos) {
-    target.exitStatus = dos_error::kNotFound;
-    return false;
-  }
-  target.targetPath.resize(*fileNamePos);
-  target.targetPath += kTargetFileName;
-
-  auto header = target.blockSpan(kHeaderSize);
-  target.readBlock(header, 0);
-  if (target.exitStatus != 0) return false;
-  target.identifyVersion(target.targetMap, fingerprintOf(header));
-  return target.exitStatus == 0;
+  TargetFile& target = session.target;
+  if (!target.locate(argument)) return false;
+  target.writeProtected = !target.dos().canOpenForWriting(target.targetPath);
+  return true;
 }
 
 void exitSequence(Session& session) {

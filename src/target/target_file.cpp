@@ -18,6 +18,8 @@ bool isSeparator(char c) {
 // component is cut after its twelfth character.
 constexpr int kComponentLimit = 12;
 
+constexpr std::string_view kTargetFileName = "TL.COM";
+
 }  // namespace
 
 std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
@@ -98,6 +100,44 @@ std::string_view statusMessage(std::int16_t status) {
 
 void TargetFile::identifyVersion(VersionMap& map, std::uint16_t fingerprint) {
   if (!lookUpVersion(map, fingerprint)) exitStatus = kStatusUnknownVersion;
+}
+
+namespace {
+
+// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
+// to TL.COM itself meaning its directory), anything else in its DOS meaning.
+std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
+  std::string directory(argument.value_or(""));
+  if (auto host = dos.hostPath(directory)) {
+    directory = host->dosPath;
+    std::size_t name = directory.rfind('\\') + 1;
+    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
+      directory.resize(name);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  return directory;
+}
+
+}  // namespace
+
+bool TargetFile::locate(std::optional<std::string_view> argument) {
+  std::optional<std::size_t> fileNamePos =
+      canonicalizePath(dos_, targetPath, directoryOf(dos_, argument));
+  if (!fileNamePos) {
+    exitStatus = dos_error::kNotFound;
+    return false;
+  }
+  targetPath.resize(*fileNamePos);
+  targetPath += kTargetFileName;
+
+  auto header = blockSpan(kHeaderSize);
+  readBlock(header, 0);
+  if (exitStatus != 0) return false;
+  identifyVersion(targetMap, fingerprintOf(header));
+  return exitStatus == 0;
 }
 
 std::optional<int> TargetFile::openTarget(OpenMode mode) {

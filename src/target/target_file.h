@@ -46,6 +46,9 @@ class TargetFile {
   // The file that the first open of targetPath reached, which start-up identifies; every
   // later open must reach it again.
   std::optional<FileIdentity> targetIdentity;
+  // Found at start-up: a save could not open the file for writing, which the main menu says
+  // before any edit is typed in. The editors still run, and a save still fails as it would.
+  bool writeProtected = false;
 
   // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
   // the identified one kStatusFileReplaced, and no handle open.
@@ -63,6 +66,10 @@ class TargetFile {
   // Sets exitStatus to 100 for an unknown fingerprint.
   void identifyVersion(VersionMap& map, std::uint16_t fingerprint);
   std::string_view statusMessage() const { return dz::statusMessage(exitStatus); }
+  // Builds targetPath for TL.COM from the program's argument as typed (a host path or a DOS
+  // directory; the current directory when there is none), reads the header and identifies
+  // the version; false when a step failed, with exitStatus set.
+  bool locate(std::optional<std::string_view> argument);
 
   Dos& dos() { return dos_; }
 

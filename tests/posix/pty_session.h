@@ -39,9 +39,10 @@ enum class Group {
 // Where the program's surroundings differ from a shell's foreground job on the terminal.
 struct Surroundings {
   Group group = Group::Job;
-  std::string output;       // a file for standard output instead of the terminal
-  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
-  std::string program;      // looked up in PATH and run instead of the program under test
+  std::string output;        // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
+  bool withoutRoot = false;  // root's privileges given up, so that permission bits count
+  std::string program;       // looked up in PATH and run instead of the program under test
 };
 
 struct Finish {

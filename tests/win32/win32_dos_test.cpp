@@ -143,6 +143,10 @@ TEST_F(WindowsDir, FailuresGiveTheDosNumbers) {
     EXPECT_EQ(r.error, c.error) << c.path;
     if (r.error == 0) (void)dos_.close(r.handle);
   }
+  EXPECT_FALSE(dos_.canOpenForWriting(dosPath(L"LOCKED.COM")));
+  EXPECT_FALSE(dos_.canOpenForWriting(dosPath(L"SUB.COM")));
+  EXPECT_FALSE(dos_.canOpenForWriting(dosPath(L"NONE.COM")));
+  EXPECT_TRUE(dos_.canOpenForWriting(dosPath(L"TL.COM")));
   CloseHandle(holder);
   EXPECT_FALSE(exists(path(L"NONE.COM"))) << "opening for writing creates nothing";
   OpenResult r = dos_.open(dosPath(L"RO.COM"), OpenMode::Read);

@@ -178,7 +178,7 @@ std::optional<HostPath> Win32Dos::hostPath(std::string_view typed) {
                   (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
 
-OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
+std::pair<HANDLE, std::uint16_t> Win32Dos::openFile(std::string_view path, OpenMode mode) {
   // Never created, never truncated; others may read the file while it is open, and nobody
   // may write it while it is being written.
   bool reading = mode == OpenMode::Read;
@@ -191,15 +191,30 @@ OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
   HANDLE file = create(widen(path));
   if (file == INVALID_HANDLE_VALUE && isNotFound(GetLastError())) {
     auto host = hostPathOf(path);
-    if (!host) return {-1, dos_error::kNotFound};
+    if (!host) return {INVALID_HANDLE_VALUE, dos_error::kNotFound};
     file = create(*host);
   }
-  if (file == INVALID_HANDLE_VALUE) return {-1, dosErrorOf(GetLastError())};
+  if (file == INVALID_HANDLE_VALUE) return {file, dosErrorOf(GetLastError())};
   // A device (CON, NUL, a port) is not a file.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    return {-1, dos_error::kAccessDenied};
+    return {INVALID_HANDLE_VALUE, dos_error::kAccessDenied};
   }
+  return {file, dos_error::kNone};
+}
+
+bool Win32Dos::canOpenForWriting(std::string_view path) {
+  // Opened and closed again, untouched: Windows' own answer, for every reason it may have
+  // (attributes, permissions, another program holding the file).
+  auto [file, error] = openFile(path, OpenMode::Write);
+  if (error) return false;
+  CloseHandle(file);
+  return true;
+}
+
+OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
+  auto [file, error] = openFile(path, mode);
+  if (error) return {-1, error};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) {
     DWORD failure = GetLastError();

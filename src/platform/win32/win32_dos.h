@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -34,6 +35,7 @@ class Win32Dos final : public Dos {
   // A Windows path that exists, in any spelling Windows takes ("C:\Program Files\TLV",
   // "c:/games/tlv/tl.com", "My Games"), in its DOS form.
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
@@ -42,6 +44,9 @@ class Win32Dos final : public Dos {
   std::uint16_t close(int handle) override;
 
  private:
+  // The file that a DOS path names, opened (never created nor truncated); the DOS error.
+  std::pair<HANDLE, std::uint16_t> openFile(std::string_view path, OpenMode mode);
+
   struct Open {
     HANDLE file;
     OpenMode mode;
