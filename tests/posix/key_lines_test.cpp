@@ -82,6 +82,18 @@ TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
   EXPECT_EQ(now.c_iflag, session.modesBefore().c_iflag);
 }
 
+// The key test needs no full screen: the user's terminal may be any size.
+TEST_F(KeyLines, RunsInASmallTerminal) {
+  PtySession session({{"--keys"}, {}, "/", 10, 40});
+  ASSERT_TRUE(session.settle());
+  session.send("a");
+  ASSERT_TRUE(waitForOutput(session, "0x1E61"));
+  EXPECT_NE(session.screen().dump().find("61  ->  0x1E61  a"), std::string::npos)
+      << session.screen().dump();
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+}
+
 // Once the terminal has said it has the keyboard protocol, its flag is pushed; both modes are
 // undone however the program ends, the editor as the key test.
 TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
@@ -142,6 +154,12 @@ TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
   EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
   session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
   EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST(KeyTestWithoutTerminal, RefusesWithAMessage) {
+  auto [code, message] = runWithoutTerminal({"--keys"});
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(message.find("must be a terminal"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ char processState(pid_t pid) {
                  static_cast<rlim_t>(around.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }
+  if (around.withoutRoot && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    _exit(126);
+  }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);

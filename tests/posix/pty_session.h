@@ -37,8 +37,9 @@ enum class Group {
 // Where the program's surroundings differ from a shell's foreground job on the terminal.
 struct Surroundings {
   Group group = Group::Job;
-  std::string output;       // a file for standard output instead of the terminal
-  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
+  std::string output;        // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
+  bool withoutRoot = false;  // root's privileges given up, so that permission bits count
 };
 
 struct Finish {

@@ -14,7 +14,7 @@ namespace dz::posix {
 namespace {
 
 // Ctrl-C: every terminal can type it, and in raw mode it is a key like any other.
-constexpr std::uint16_t kLeave = 0x2E03;
+constexpr std::uint16_t kLeave = ctrlLetterKeyCode('C');
 
 // From the start of a cleared line: a terminal that does not know one of the queries sent
 // before it may have printed part of it.
