@@ -94,7 +94,8 @@ constexpr const char* kUsage =
     "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
     "\n"
     "The terminal must be able to move the cursor. A window smaller than 80 x 25 is\n"
-    "asked to resize; until it fits, the program waits and keys do nothing but quit.\n"
+    "asked to resize; until it fits, keys are thrown away, except the quit keys in\n"
+    "the main menu.\n"
     "\n"
     "Exit status:\n"
     "  0     ended from the main menu, or the command did its work\n"
@@ -104,10 +105,11 @@ constexpr const char* kUsage =
     "  24    too many files open\n"
     "  100   unknown TOLVANE version\n"
     "  101   TL.COM could not be read or written whole\n"
+    "  102   TL.COM was replaced or moved while dudazavu ran\n"
     "  other a DOS error number, or 128 + N after signal N\n"
     "\n"
     "Environment:\n"
-    "  TERM       the terminal's type; \"dumb\" and the vt100 family get monochrome\n"
+    "  TERM       the terminal's type: \"dumb\" is refused, the vt100 family monochrome\n"
     "  NO_COLOR   when set and not empty, monochrome\n"
     "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n";
 #endif

@@ -73,7 +73,7 @@ class MemoryKeyboard final : public Keyboard {
 
   void press(std::uint16_t key) { script_.push_back({key, false}); }
   void pressAhead(std::uint16_t key) { script_.push_back({key, true}); }
-  // Each byte of the text as the key of a US keyboard that types it.
+  // The keys that type the text (typingKeys: \r is Enter, an escape Esc).
   void type(std::string_view text);
   std::size_t keysLeft() const { return buffer_.size() + script_.size(); }
   int keysDiscarded() const { return discarded_; }
