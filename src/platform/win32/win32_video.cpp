@@ -34,27 +34,20 @@ void Win32Video::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
 }
 
 void Win32Video::blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) {
-  for (int row = topLeft.row; row <= bottomRight.row; ++row) {
-    for (int col = topLeft.col; col <= bottomRight.col; ++col) {
-      if (onScreen(row, col)) cells_[index(row, col)] = {0x20, attr};
-    }
-  }
+  cells_.blank(topLeft, bottomRight, attr);
 }
 
 void Win32Video::writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
                             std::uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    if (onScreen(pos.row, pos.col + i)) cells_[index(pos.row, pos.col + i)] = {ch, attr};
-  }
+  cells_.writeChars(pos, ch, attr, count);
 }
 
 Cell Win32Video::cell(ScreenPos pos) const {
-  if (!onScreen(pos.row, pos.col)) return {0x20, 0x07};
-  return cells_[index(pos.row, pos.col)];
+  return cells_.cell(pos);
 }
 
 void Win32Video::setAttribute(ScreenPos pos, std::uint8_t attr) {
-  if (onScreen(pos.row, pos.col)) cells_[index(pos.row, pos.col)].attr = attr;
+  cells_.setAttribute(pos, attr);
 }
 
 void Win32Video::bell() {
@@ -67,7 +60,7 @@ void Win32Video::flush() {
   int top = kScreenRows, bottom = -1, left = kScreenCols, right = -1;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
-      if (valid_ && cells_[index(row, col)] == shown_[index(row, col)]) continue;
+      if (valid_ && cells_.at(row, col) == shown_.at(row, col)) continue;
       top = std::min(top, row);
       bottom = std::max(bottom, row);
       left = std::min(left, col);
@@ -76,7 +69,7 @@ void Win32Video::flush() {
   }
   if (bottom >= 0) {
     std::vector<CHAR_INFO> buffer(kCells);
-    for (std::size_t i = 0; i < kCells; ++i) buffer[i] = charInfo(cells_[i]);
+    for (std::size_t i = 0; i < kCells; ++i) buffer[i] = charInfo(cells_.cells[i]);
     auto at = [&](int v, SHORT base) { return static_cast<SHORT>(base + v); };
     SMALL_RECT region{at(left, view_.origin.X), at(top, view_.origin.Y), at(right, view_.origin.X),
                       at(bottom, view_.origin.Y)};
@@ -91,7 +84,7 @@ void Win32Video::flush() {
 void Win32Video::showCursor() {
   // The shape as a share of the cell's eight scan lines; start line bit 5 or a cursor off
   // the screen hides it.
-  bool visible = (shapeStart_ & 0x20) == 0 && onScreen(cursor_.row, cursor_.col);
+  bool visible = (shapeStart_ & 0x20) == 0 && CellStore::onScreen(cursor_.row, cursor_.col);
   int lines = shapeEnd_ >= shapeStart_ ? shapeEnd_ - shapeStart_ + 1 : 8;
   CONSOLE_CURSOR_INFO shape{static_cast<DWORD>(std::clamp(lines * 100 / 8, 1, 100)),
                             visible ? TRUE : FALSE};
@@ -133,7 +126,7 @@ void Win32Video::resized() {
 }
 
 COORD Win32Video::leavingPosition() const {
-  int row = onScreen(cursor_.row, 0) ? cursor_.row : kScreenRows;
+  int row = CellStore::onScreen(cursor_.row, 0) ? cursor_.row : kScreenRows;
   return {view_.origin.X, static_cast<SHORT>(view_.origin.Y + row)};
 }
 

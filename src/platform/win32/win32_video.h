@@ -9,8 +9,7 @@
 
 #include <windows.h>
 
-#include <array>
-
+#include "platform/cell_store.h"
 #include "platform/machine.h"
 #include "platform/win32/win32_console.h"
 
@@ -42,17 +41,11 @@ class Win32Video final : public Video {
 
  private:
   static constexpr std::size_t kCells = kScreenRows * kScreenCols;
-  static bool onScreen(int row, int col) {
-    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
-  }
-  static std::size_t index(int row, int col) {
-    return static_cast<std::size_t>(row * kScreenCols + col);
-  }
   void showCursor();
 
   Console& console_;
-  std::array<Cell, kCells> cells_{};
-  std::array<Cell, kCells> shown_{};
+  CellStore cells_;
+  CellStore shown_;
   bool valid_ = false;  // shown_ is what the console shows
   ScreenPos cursor_{};
   std::uint8_t shapeStart_ = 6;
