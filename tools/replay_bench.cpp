@@ -180,7 +180,7 @@ double startUpSeconds(const std::vector<KeyRun>& runs) {
   replay::Hooks hooks;
   for (int i = 0; i < 201; ++i) {
     auto start = std::chrono::steady_clock::now();
-    (void)replay::run(runs, Painting::Differences, hooks, true);
+    (void)replay::run(runs, Painting::Differences, hooks, replay::kXtermLike, true);
     times.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/terminfo.h"
+
 namespace dz::posix {
 
 namespace {
@@ -29,12 +31,15 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  return std::unique_ptr<PosixMachine>(new PosixMachine(std::move(terminal), mode));
+  TerminalAbilities can = abilitiesOf(TerminalDescription::load(environment("TERM")));
+  return std::unique_ptr<PosixMachine>(new PosixMachine(std::move(terminal), mode, can));
 }
 
-PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode)
+PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
+                           TerminalAbilities can)
     : terminal_(std::move(terminal)),
-      video_(mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }),
+      video_(
+          mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }, can),
       keyboard_(*terminal_, video_, decoderSettings(*terminal_)) {}
 
 void PosixMachine::finish() {

@@ -28,7 +28,7 @@ class PosixMachine {
   void finish();
 
  private:
-  PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode);
+  PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode, TerminalAbilities can);
 
   std::unique_ptr<Terminal> terminal_;
   PosixVideo video_;
