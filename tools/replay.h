@@ -41,7 +41,7 @@ struct TerminalModel {
 };
 
 // A terminal as xterm's description has it, which reports synchronized output.
-inline constexpr TerminalModel kXtermLike{{true, true, true, true, true}, true};
+inline constexpr TerminalModel kXtermLike{{true, true, true, true, true, true}, true};
 
 // Runs the program over the keys; the exit status, or -1 when the keys and the program lost
 // step (keys left over, or none left while it waits). With `firstFrameOnly` the run stops at

@@ -129,7 +129,7 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   return ::testing::AssertionSuccess();
 }
 
-constexpr TerminalAbilities kEverything{true, true, true, true, true};
+constexpr TerminalAbilities kEverything{true, true, true, true, true, true};
 
 TEST(Renderer, ScatteredChangesEndAsTheImage) {
   for (TerminalAbilities can : {TerminalAbilities{}, kEverything}) {
@@ -215,8 +215,6 @@ std::vector<std::pair<ScreenPos, Cell>> run(ScreenPos from, int count, Cell cell
   }
   return cells;
 }
-
-constexpr TerminalAbilities kNoBce{false, true, true, true, true};
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes,
                          ::testing::ValuesIn(std::
@@ -404,6 +402,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes,
                                                       kEverything},
                                                  }));
 
+// Rows that moved down or up are moved on the terminal, within a region that keeps the rows
+// around them, and whatever the erase leaves in the rows opened is drawn over.
+TEST(Renderer, RowsThatMovedAreMovedOnTheTerminal) {
+  TerminalAbilities noBce = kEverything;
+  noBce.backColorErase = false;
+  for (TerminalAbilities can : {kEverything, noBce}) {
+    for (int shift : {3, -3}) {
+      Rendering r(ColorMode::Ansi16, can);
+      for (Cell& cell : r.image.cells) cell = {' ', 0x17};
+      auto write = [&r](int row, std::string_view text, std::uint8_t attr) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          r.image.at(row, static_cast<int>(i) + 2) = {static_cast<std::uint8_t>(text[i]), attr};
+        }
+      };
+      for (int row = 5; row < 15; ++row) {
+        write(row, "entry " + std::to_string(row) + " of the list, long enough to be worth it",
+              0x1E);
+      }
+      write(0, "a title that stays", 0x1F);
+      write(22, "a status line that stays", 0x1F);
+      r.image.cursor = kHidden;
+      r.update();
+      ScreenImage before = r.image;
+      for (int row = 5; row < 15; ++row) {
+        for (int col = 0; col < 80; ++col) r.image.at(row, col) = {' ', 0x17};
+      }
+      for (int row = 5; row < 15; ++row) {
+        for (int col = 0; col < 80; ++col) r.image.at(row + shift, col) = before.at(row, col);
+      }
+      std::string bytes = r.update();
+      EXPECT_NE(bytes.find(shift > 0 ? "\x1b[3L" : "\x1b[3M"), std::string::npos) << escaped(bytes);
+      EXPECT_LT(bytes.size(), 150u) << escaped(bytes);
+      EXPECT_TRUE(showsExactly(r.term(), r.image)) << escaped(bytes);
+    }
+  }
+}
+
 TEST(Renderer, MonochromeInvisibleCellsDoNotChangeByCharacter) {
   Rendering r(ColorMode::Monochrome);
   r.image.at(4, 4) = {'X', 0x00};
@@ -458,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, WholeSessions,
     ::testing::ValuesIn(std::vector<SessionCase>{
         {"erases in the colour in force, repeats, synchronizes", replay::kXtermLike.can, true},
-        {"erases in its default colours", {false, true, true, true, true}, false},
+        {"erases in its default colours", {false, true, true, true, true, true}, false},
         {"can do nothing but move and colour", {}, false},
     }));
 

@@ -74,7 +74,8 @@ void VtScreen::feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
     return;
   }
-  // Each erase (ED, EL, ECH) runs with the default background, which is then put back.
+  // Each erase (ED, EL, ECH) and each line inserted or deleted (IL, DL) gets the default
+  // background, which is then put back.
   std::size_t done = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
     if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
@@ -83,7 +84,10 @@ void VtScreen::feed(std::string_view bytes) {
     if (end == bytes.size()) break;
     char final = bytes[end];
     bool isPrivate = end > i + 2 && bytes[i + 2] == '?';
-    if (isPrivate || (final != 'J' && final != 'K' && final != 'X')) continue;
+    if (isPrivate ||
+        (final != 'J' && final != 'K' && final != 'X' && final != 'L' && final != 'M')) {
+      continue;
+    }
     vterm_input_write(vt_, bytes.data() + done, i - done);
     VTermValue bg{};
     vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &bg);

@@ -168,6 +168,8 @@ TerminalAbilities abilitiesOf(const TerminalDescription& description) {
   can.eraseLine = description.string("el").has_value();
   can.eraseDown = description.string("ed").has_value();
   can.repeat = description.string("rep").has_value();
+  can.moveLines = description.string("il").has_value() && description.string("dl").has_value() &&
+                  description.string("csr").has_value();
   return can;
 }
 
@@ -260,6 +262,13 @@ Renderer::Pen Renderer::withGround(Pen pen, std::uint8_t attr) const {
   if (pen == kUnknownPen || mode_ == ColorMode::Monochrome) return kUnknownPen;
   return (pen & 0x0F) | (attr & 0xF0);
 }
+
+// What the terminal shows and where it stands, to try two ways of updating it.
+struct Renderer::Terminal {
+  Position at;
+  Pen pen;
+  Looks shown;
+};
 
 // The cheapest way through one row that this finds: a walk over the columns keeping, for each
 // place of the cursor and rendition in force, the fewest bytes that bring the cells before it
@@ -463,9 +472,84 @@ std::string Renderer::update(const ScreenImage& screen) {
   std::string out;
   if (!valid_) clearScreen(out, screen);
   valid_ = true;
-  drawRows(out, screen, want);
+  int stale = 0;
+  for (int row = 0; row < kScreenRows; ++row) stale += rowIsShown(want, row) ? 0 : 1;
+  if (!can_.moveLines || stale < 2) {
+    drawRows(out, screen, want);
+    showCursor(out, screen);
+    return out;
+  }
+  // Where rows of the screen moved up or down, moving them on the terminal and drawing the
+  // rest may be shorter than drawing them all.
+  const Terminal before{at_, pen_, shown_};
+  std::string drawn;
+  drawRows(drawn, screen, want);
+  const Terminal afterDrawing{at_, pen_, shown_};
+  at_ = before.at;
+  pen_ = before.pen;
+  shown_ = before.shown;
+  std::string moved;
+  if (moveRows(moved, want)) drawRows(moved, screen, want);
+  if (!moved.empty() && moved.size() < drawn.size()) {
+    out += moved;
+  } else {
+    out += drawn;
+    at_ = afterDrawing.at;
+    pen_ = afterDrawing.pen;
+    shown_ = afterDrawing.shown;
+  }
   showCursor(out, screen);
   return out;
+}
+
+bool Renderer::moveRows(std::string& out, const Looks& want) {
+  // The shift that brings the most stale rows into place, counting what they would cost.
+  int shift = 0, first = 0, last = 0;
+  std::size_t bestGain = 0;
+  for (int d = -(kScreenRows - 1); d < kScreenRows; ++d) {
+    if (d == 0) continue;
+    std::size_t gain = 0;
+    int top = kScreenRows, bottom = -1;
+    for (int row = std::max(0, d); row < std::min(kScreenRows, kScreenRows + d); ++row) {
+      if (rowIsShown(want, row)) continue;
+      auto to = static_cast<std::size_t>(row * kScreenCols);
+      auto from = static_cast<std::size_t>((row - d) * kScreenCols);
+      if (!std::equal(&want[to], &want[to] + kScreenCols, &shown_[from])) continue;
+      std::size_t drawnCells = 0;
+      for (std::size_t i = to; i < to + kScreenCols; ++i) drawnCells += isBlank(want[i]) ? 0 : 1;
+      if (drawnCells == 0) continue;
+      gain += drawnCells;
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+    if (gain > bestGain) {
+      bestGain = gain;
+      shift = d;
+      first = top;
+      last = bottom;
+    }
+  }
+  if (shift == 0) return false;
+  // Rows move within a region from the first to the last row they touch.
+  int top = shift > 0 ? first - shift : first;
+  int bottom = shift > 0 ? last : last - shift;
+  bool region = top > 0 || bottom < kScreenRows - 1;
+  if (region) out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  at_ = {};
+  moveTo(out, top, 0);
+  out += counted(std::abs(shift), shift > 0 ? 'L' : 'M');
+  at_ = {};
+  if (region) out += "\x1b[r";
+  std::uint32_t opened = erasedLook(pen_).value_or(kBlankLook | kDefaultGround);
+  auto rowAt = [this](int row) { return shown_.begin() + row * kScreenCols; };
+  if (shift > 0) {
+    std::copy_backward(rowAt(top), rowAt(bottom + 1 - shift), rowAt(bottom + 1));
+    std::fill(rowAt(top), rowAt(top + shift), opened);
+  } else {
+    std::copy(rowAt(top - shift), rowAt(bottom + 1), rowAt(top));
+    std::fill(rowAt(bottom + 1 + shift), rowAt(bottom + 1), opened);
+  }
+  return true;
 }
 
 bool Renderer::rowIsShown(const Looks& want, int row) const {

@@ -25,6 +25,7 @@ struct TerminalAbilities {
   bool eraseLine = false;       // EL (el)
   bool eraseDown = false;       // ED (ed)
   bool repeat = false;          // REP (rep)
+  bool moveLines = false;       // IL and DL within a scroll region (il, dl, csr)
   friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
 };
 
@@ -91,6 +92,7 @@ class Renderer {
     Pen pen;
   };
   struct RowPlan;
+  struct Terminal;
   using Looks = std::array<std::uint32_t, kScreenRows * kScreenCols>;
 
   [[nodiscard]] const std::string& shownGlyph(Cell cell) const;
@@ -108,6 +110,8 @@ class Renderer {
   void clearScreen(std::string& out, const ScreenImage& screen);
   [[nodiscard]] bool rowIsShown(const Looks& want, int row) const;
   void drawRows(std::string& out, const ScreenImage& screen, const Looks& want);
+  // Moves rows that are on the terminal but elsewhere; false where none are.
+  bool moveRows(std::string& out, const Looks& want);
   [[nodiscard]] RowPlan planRow(const ScreenImage& screen, const std::uint32_t* want, int row,
                                 bool downIsBlank) const;
   void writeRow(std::string& out, const ScreenImage& screen, const std::uint32_t* want, int row,
