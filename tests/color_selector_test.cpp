@@ -9,12 +9,14 @@
 #include "editors/color_selector.h"
 #include "platform/keys.h"
 #include "sample_file.h"
+#include "support/blocks.h"
 #include "support/screen_dump.h"
 
 namespace dz {
 namespace {
 
 using test::cellsAre;
+using test::with;
 using Block16 = std::array<std::uint8_t, 16>;
 using enum ColorElement;
 
@@ -38,11 +40,6 @@ struct SelectorRig {
   Machine machine;
   Session session;
 };
-
-Block16 with(Block16 block, std::initializer_list<std::pair<int, std::uint8_t>> changes) {
-  for (auto [index, value] : changes) block[static_cast<std::size_t>(index)] = value;
-  return block;
-}
 
 constexpr Block16 kPlain = sample::kColorColors;
 

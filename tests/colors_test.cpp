@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "editors/colors.h"
 #include "platform/keys.h"
 #include "sample_file.h"
+#include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
 
@@ -20,6 +20,9 @@ namespace {
 
 using test::blankIn;
 using test::cellsAre;
+using test::holdsOnlyBlock;
+using test::with;
+using test::withBlock;
 using Block16 = std::array<std::uint8_t, 16>;
 
 constexpr std::uint32_t kMonoOffset = 0x60F7;
@@ -36,17 +39,6 @@ void pressAll(test::Rig& rig, const std::vector<Press>& presses) {
       rig.keys().press(std::get<std::uint16_t>(p));
     }
   }
-}
-
-Block16 with(Block16 block, std::initializer_list<std::pair<int, std::uint8_t>> changes) {
-  for (auto [index, value] : changes) block[static_cast<std::size_t>(index)] = value;
-  return block;
-}
-
-std::vector<std::uint8_t> withBlock(std::vector<std::uint8_t> file, std::uint32_t offset,
-                                    const Block16& block) {
-  std::ranges::copy(block, file.begin() + offset);
-  return file;
 }
 
 using namespace key;
@@ -76,7 +68,7 @@ TEST_P(ColorSaveTest, FileHoldsWhatWasSaved) {
   test::Outcome outcome = rig.run();
   ASSERT_FALSE(outcome.keysRanOut) << test::dump(rig.video());
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(rig.file(), withBlock(before, kColorOffset, c.after));
+  EXPECT_TRUE(holdsOnlyBlock(rig.file(), before, kColorOffset, c.after));
   EXPECT_EQ(rig.dos().writes(), c.writes);
 }
 
@@ -163,7 +155,7 @@ TEST(ColorEditorTest, EditsOnlyTheSetOfTheAdapterInUse) {
     rig.keys().type("s");
     rig.keys().press(kAltX);
     EXPECT_EQ(rig.run().exitCode, 0);
-    EXPECT_EQ(rig.file(), withBlock(rig.original(), a.offset, a.after)) << a.heading;
+    EXPECT_TRUE(holdsOnlyBlock(rig.file(), rig.original(), a.offset, a.after)) << a.heading;
     EXPECT_EQ(rig.dos().writes(), 1);
     // The header at start-up, then this set once: the other set is never read.
     EXPECT_EQ(rig.dos().reads(), 2);
@@ -354,65 +346,9 @@ TEST(ColorEditorTest, KeysTypedAheadReachTheSelector) {
   rig.keys().type("s");
   rig.keys().press(kAltX);
   EXPECT_EQ(rig.run().exitCode, 0);
-  EXPECT_EQ(rig.file(),
-            withBlock(rig.original(), kColorOffset, with(sample::kColorColors, {{6, 0x73}})));
+  EXPECT_TRUE(holdsOnlyBlock(rig.file(), rig.original(), kColorOffset,
+                             with(sample::kColorColors, {{6, 0x73}})));
 }
-
-struct FailureCase {
-  std::string_view what;
-  std::function<void(test::Rig&)> arrange;
-  std::vector<Press> keys;  // after 4
-  int exitCode;
-  std::size_t keysLeft;
-  bool fileKept = true;
-};
-
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
-  return out << c.what;
-}
-
-class ColorFailureTest : public ::testing::TestWithParam<FailureCase> {};
-
-TEST_P(ColorFailureTest, EndsTheProgramWithTheStatus) {
-  const FailureCase& c = GetParam();
-  test::Rig rig("3.00");
-  c.arrange(rig);
-  rig.keys().type("4");
-  pressAll(rig, c.keys);
-  test::Outcome outcome = rig.run();
-  EXPECT_FALSE(outcome.keysRanOut);
-  EXPECT_EQ(outcome.exitCode, c.exitCode);
-  EXPECT_EQ(rig.keys().keysLeft(), c.keysLeft);
-  EXPECT_EQ(rig.dos().openFiles(), 0);
-  if (c.fileKept) {
-    EXPECT_EQ(rig.file(), rig.original());
-  }
-  if (c.exitCode == 101) {
-    EXPECT_EQ(test::rowText(rig.video(), 2), "Unable to read/write to file");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColorFailureTest,
-    ::testing::Values(
-        FailureCase{"the block cannot be opened",
-                    [](test::Rig& r) { r.dos().failOpen(2, 13); },
-                    {"s"},
-                    13,
-                    1},
-        FailureCase{
-            "the block reads short", [](test::Rig& r) { r.dos().shortRead(2, 15); }, {"s"}, 101, 1},
-        FailureCase{"the file cannot be opened for writing",
-                    [](test::Rig& r) { r.dos().failOpen(3, 24); },
-                    {"2", kRight, kEnter, "s", kAltX},
-                    24,
-                    1},
-        FailureCase{"the block writes short",
-                    [](test::Rig& r) { r.dos().shortWrite(1, 3); },
-                    {"2", kRight, kEnter, "x", "y", kAltX},
-                    101,
-                    1,
-                    false}));
 
 TEST(ColorEditorTest, AVersionWithoutTheSetOfTheAdapterIsLeftAlone) {
   MemoryMachine memory(kColorCrtPort);

@@ -6,7 +6,6 @@
 
 #include "platform/keys.h"
 #include "platform/memory/memory_machine.h"
-#include "platform/us_keyboard.h"
 #include "screen/line_input.h"
 #include "support/keys.h"
 #include "support/screen_dump.h"
@@ -19,10 +18,7 @@ constexpr std::uint8_t kFieldAttr = 0x70;
 
 using test::typed;
 using test::operator+;
-
-std::vector<std::uint16_t> times(int n, std::uint16_t key) {
-  return std::vector<std::uint16_t>(static_cast<std::size_t>(n), key);
-}
+using test::times;
 
 struct Case {
   std::string_view name;
@@ -153,10 +149,10 @@ class EditLineFieldTest : public EditLineTest {};
 TEST_F(EditLineFieldTest, OnlyChangedCellsAreRedrawn) {
   machine.keyboard.press(kLeft);
   machine.keyboard.press(kLeft);
-  machine.keyboard.press(asciiKeyCode('X'));  // overwrite: one cell
+  machine.keyboard.press(test::keyOf('X'));  // overwrite: one cell
   machine.keyboard.press(key::kIns);
   machine.keyboard.press(kLeft);
-  machine.keyboard.press(asciiKeyCode('Y'));  // insert before "cd": Y and the two moved cells
+  machine.keyboard.press(test::keyOf('Y'));  // insert before "cd": Y and the two moved cells
   machine.keyboard.press(kEnter);
   long before = 0;
   screen.clearScreen();
@@ -167,8 +163,8 @@ TEST_F(EditLineFieldTest, OnlyChangedCellsAreRedrawn) {
 }
 
 TEST_F(EditLineFieldTest, TypeAheadIsEditedInOrder) {
-  machine.keyboard.press(asciiKeyCode('a'));
-  machine.keyboard.pressAhead(asciiKeyCode('b'));
+  machine.keyboard.press(test::keyOf('a'));
+  machine.keyboard.pressAhead(test::keyOf('b'));
   machine.keyboard.pressAhead(kEnter);
   EXPECT_EQ(run("", 10), kEnter);
   EXPECT_EQ(stored(), "ab");
@@ -189,7 +185,7 @@ TEST_F(EditLineFieldTest, BufferTooSmallForTheFieldIsNeverWrittenPast) {
   small[0] = 200;  // claims more text than the buffer holds
   small[1] = 'a';
   screen.currentAttr = kFieldAttr;
-  for (char c : std::string("bcdefgh")) machine.keyboard.press(asciiKeyCode(c));
+  machine.keyboard.type("bcdefgh");
   machine.keyboard.press(kEnter);
   EXPECT_EQ(editLine(screen, small, kStart, {kStart.row, 70}), kEnter);
   EXPECT_EQ(small[0], 4);

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editors/macros.h"
 #include "platform/keys.h"
-#include "platform/us_keyboard.h"
+#include "support/blocks.h"
 #include "support/harness.h"
+#include "support/keys.h"
+#include "support/macro_blocks.h"
 #include "support/screen_dump.h"
 
 namespace dz {
@@ -20,65 +20,16 @@ namespace {
 using test::blankIn;
 using test::cellsAre;
 
-using Keys = std::vector<std::uint16_t>;
-using Texts = std::array<std::string, 10>;
-
-Keys typed(std::string_view text) {
-  Keys keys;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    std::uint16_t code = asciiKeyCode(byte);
-    keys.push_back(code != 0 ? code : key::keypad(byte));
-  }
-  return keys;
-}
-
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Keys times(int n, std::uint16_t k) {
-  return Keys(static_cast<std::size_t>(n), k);
-}
-
-// One entry as it is stored: the key's index (0 for Ctrl-F1) and its text.
-struct Entry {
-  int index;
-  std::string text;
-};
-
-std::vector<Entry> inOrder(const Texts& texts) {
-  std::vector<Entry> entries;
-  for (int k = 0; k < 10; ++k) entries.push_back({k, texts[static_cast<std::size_t>(k)]});
-  return entries;
-}
-
-// A 320-byte block on the heap, so that the address sanitizer sees any byte read or written
-// beyond it. Behind the terminator it holds bytes that are not zero, as old leftovers would.
-std::vector<std::uint8_t> packed(const std::vector<Entry>& entries, bool terminator = true) {
-  std::vector<std::uint8_t> block;
-  for (const Entry& e : entries) {
-    block.push_back(0x00);
-    block.push_back(static_cast<std::uint8_t>(0x5E + e.index));
-    block.insert(block.end(), e.text.begin(), e.text.end());
-    block.push_back(0x00);
-  }
-  if (terminator) block.insert(block.end(), {0x00, 0x00});
-  while (block.size() < 320) block.push_back(static_cast<std::uint8_t>(0xC0 + block.size() % 32));
-  block.resize(320);
-  return block;
-}
-
-std::vector<std::uint8_t> packed(const Texts& texts) {
-  return packed(inOrder(texts));
-}
-
-std::size_t usedBytes(const std::vector<Entry>& entries) {
-  std::size_t used = 2;
-  for (const Entry& e : entries) used += e.text.size() + 3;
-  return used;
-}
+using test::Entry;
+using test::inOrder;
+using test::Keys;
+using test::kFull;
+using test::packed;
+using test::Texts;
+using test::usedBytes;
+using test::operator+;
+using test::times;
+using test::typed;
 
 // What the block holds after edits that lead to `after`: the new entries and terminator from
 // the block's start, and behind them whatever `before` held there.
@@ -117,27 +68,7 @@ struct MacroRig {
 
   // The whole file: only the macro block may differ from what it was before the run.
   ::testing::AssertionResult fileHolds(const std::vector<std::uint8_t>& block) {
-    std::vector<std::uint8_t> expected = before;
-    std::copy(block.begin(), block.end(), expected.begin() + offset);
-    std::vector<std::uint8_t> actual = rig.file();
-    if (actual.size() != expected.size()) {
-      return ::testing::AssertionFailure()
-             << "file size " << actual.size() << ", expected " << expected.size();
-    }
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-      if (actual[i] == expected[i]) continue;
-      bool inBlock = i >= offset && i < offset + kMacroBlockSize;
-      std::ostringstream where;
-      where << std::hex << "byte 0x" << int{actual[i]} << " at file offset 0x" << i;
-      if (inBlock) {
-        where << std::dec << " (block byte " << i - offset << ")";
-      } else {
-        where << " (outside the block)";
-      }
-      where << std::hex << ", expected 0x" << int{expected[i]};
-      return ::testing::AssertionFailure() << where.str();
-    }
-    return ::testing::AssertionSuccess();
+    return test::holdsOnlyBlock(rig.file(), before, offset, block);
   }
 
   MemoryVideo& video() { return rig.video(); }
@@ -148,9 +79,6 @@ struct MacroRig {
 };
 
 const Texts kEmpty{};
-const Texts kFull = {"!DIR /W",     "!CHKDSK",   "!COPY \x10% A:", "`spare",  "!EDIT %",
-                     "!TYPE %\x16", "!DEL %`rm", "!FORMAT A:",     "!MEM /C", "!VER`ten"};
-
 // The other nine texts hold 248 bytes, so Ctrl-F1 has 40 left.
 const Texts kCrowded = {"",
                         std::string(28, 'b'),
@@ -848,29 +776,6 @@ TEST(MacroLeaveTest, EachCallStartsAfreshFromTheFile) {
   EXPECT_EQ(left.run(changedThenAgain + Keys{key::kEsc, key::kAltX}, false).exitCode, 0);
   EXPECT_TRUE(left.fileHolds(packed(kFull)));
   EXPECT_EQ(left.rig.dos().writes(), 0);
-}
-
-TEST(MacroLeaveTest, FileFailuresEndTheProgramWithTheirStatus) {
-  struct Case {
-    std::string_view name;
-    std::function<void(MemoryDos&)> fault;
-    Keys keys;
-    int exitCode;
-  } cases[] = {
-      {"open for the read", [](MemoryDos& d) { d.failOpen(2, 13); }, {}, 13},
-      {"short read", [](MemoryDos& d) { d.shortRead(2, 100); }, {}, 101},
-      {"open for the write", [](MemoryDos& d) { d.failOpen(3, 13); }, {0x1F53}, 13},
-      {"short write", [](MemoryDos& d) { d.shortWrite(1, 10); }, {0x1F53}, 101},
-  };
-  for (const Case& c : cases) {
-    MacroRig rig("3.00", packed(kFull));
-    c.fault(rig.rig.dos());
-    test::Outcome outcome = rig.run(c.keys, false);
-    EXPECT_FALSE(outcome.keysRanOut) << c.name;
-    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(test::rowText(rig.video(), 0).substr(0, 13), "Good-Bye from") << c.name;
-    EXPECT_EQ(rig.rig.dos().openFiles(), 0) << c.name;
-  }
 }
 
 TEST(MacroLeaveTest, VersionsWithoutTheBlockNeverOpenTheEditor) {

@@ -113,6 +113,10 @@ TEST(MainMenuTest, EveryKeyOnEveryVersion) {
       {0x2E43, Transfer, Transfer, Transfer},
       {0x2E63, Transfer, Transfer, Transfer},
       {key::kAltX, Leave, Leave, Leave},
+      {key::kF10, Leave, Leave, Leave},
+      {key::kCtrlC, Leave, Leave, Leave},
+      {0x2E00, None, None, None},  // Alt-C is not Ctrl-C
+      {0x4300, None, None, None},  // F9
       {key::kEnter, None, None, None},
       {key::kEsc, None, None, None},
       {key::kF1, None, None, None},
@@ -263,6 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     2,
                     {kBye, "", "TOLVANE program file not found", "at: D:\\UTIL\\TL.COM", kTry}},
+        FailureCase{
+            "a host path that does not exist",
+            [](test::Rig& r) {
+              r.dos().addHostPath("~/tolvnae", {"D:\\UTIL\\TOLVNAE", false});
+            },
+            "~/tolvnae",
+            2,
+            {kBye, "", "TOLVANE program file not found", "at: D:\\UTIL\\TOLVNAE\\TL.COM", kTry}},
         FailureCase{"no such drive",
                     [](test::Rig&) {},
                     "q:",
@@ -316,6 +328,10 @@ TEST(StartUpTest, ArgumentsNameTheDirectoryOfTlCom) {
       {"tools\\", "D:\\UTIL\\TOOLS\\TL.COM"},
       {"d:\\util;x", "D:\\TL.COM"},
       {"d:\\util:x", "D:\\TL.COM"},
+      // Host paths, in the DOS form the host gives them; TL.COM itself means its directory.
+      {"~/tools", "D:\\UTIL\\TOOLS\\TL.COM"},
+      {"~/tools/tl.com", "D:\\UTIL\\TOOLS\\TL.COM"},
+      {"/e/work", "E:\\WORK\\TL.COM"},
   };
   for (const ArgumentCase& c : cases) {
     test::Rig rig("");
@@ -323,6 +339,9 @@ TEST(StartUpTest, ArgumentsNameTheDirectoryOfTlCom) {
                       "D:\\UTIL\\TOOLS\\TL.COM", "D:\\TL.COM"}) {
       rig.dos().addFile(path, test::sampleFile("2.00"));
     }
+    rig.dos().addHostPath("~/tools", {"D:\\UTIL\\TOOLS", true});
+    rig.dos().addHostPath("~/tools/tl.com", {"D:\\UTIL\\TOOLS\\TL.COM", false});
+    rig.dos().addHostPath("/e/work", {"E:\\WORK", true});
     ASSERT_TRUE(rig.run(c.argument).keysRanOut) << c.argument.value_or("(none)");
     EXPECT_TRUE(cellsAre(rig.video(), 13, 15, std::string(c.shownPath), 0x0A))
         << c.argument.value_or("(none)");

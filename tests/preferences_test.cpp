@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 
 #include "platform/keys.h"
+#include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
 #include "target/target_file.h"
@@ -51,19 +51,7 @@ class PrefsRig {
   }
 
   ::testing::AssertionResult fileHolds(const Block3& block) const {
-    std::vector<std::uint8_t> expected = before_;
-    std::copy(block.begin(), block.end(), expected.begin() + offset_);
-    std::vector<std::uint8_t> now = rig_.file();
-    if (now.size() != expected.size()) {
-      return ::testing::AssertionFailure() << "file size " << now.size();
-    }
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      if (now[i] != expected[i]) {
-        return ::testing::AssertionFailure() << "byte at 0x" << std::hex << i << " is 0x"
-                                             << int{now[i]} << ", expected 0x" << int{expected[i]};
-      }
-    }
-    return ::testing::AssertionSuccess();
+    return test::holdsOnlyBlock(rig_.file(), before_, offset_, block);
   }
   ::testing::AssertionResult fileUnchanged() const {
     Block3 block;
@@ -374,40 +362,6 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"leave keys", "3.00", {0xFF, 0x03, 0x00}, "1\r1x1\x1bx", {0xFF, 0x03, 0x00}, 0},
         SessionCase{
             "other keys", "3.00", {0xFF, 0x03, 0x00}, "1aqs3o\x1bx", {0xFF, 0x03, 0x00}, 0}));
-
-struct FailureCase {
-  std::string_view what;
-  std::function<void(MemoryDos&)> arrange;
-  std::string_view keys;  // after the 3 of the main menu
-  int exitCode;
-};
-
-TEST(PreferencesTest, FileFailuresEndTheProgramWithoutPartialChange) {
-  const FailureCase cases[] = {
-      {"block read cannot open", [](MemoryDos& d) { d.failOpen(2, 24); }, "", 24},
-      {"block read short", [](MemoryDos& d) { d.shortRead(2, 2); }, "", 101},
-      {"S write short", [](MemoryDos& d) { d.shortWrite(1, 0); }, "1d\rs", 101},
-      {"S on a read-only file", [](MemoryDos& d) { d.setReadOnly(test::kTargetPath, true); },
-       "1d\rs", 13},
-      {"saving on leaving", [](MemoryDos& d) { d.shortWrite(1, 0); }, "1d\rxy", 101},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    PrefsRig prefs("3.00");
-    c.arrange(prefs.rig().dos());
-    prefs.keys(c.keys);
-    // The menu is never drawn again to take these.
-    prefs.rig().keys().type("1");
-    prefs.rig().keys().press(key::kAltX);
-    test::Outcome outcome = prefs.rig().run();
-    EXPECT_FALSE(outcome.keysRanOut);
-    EXPECT_EQ(outcome.exitCode, c.exitCode);
-    EXPECT_EQ(prefs.rig().keys().keysLeft(), 2u);
-    EXPECT_EQ(rowText(prefs.video(), 2), statusMessage(static_cast<std::int16_t>(c.exitCode)));
-    EXPECT_EQ(prefs.rig().dos().openFiles(), 0);
-    EXPECT_TRUE(prefs.fileUnchanged());
-  }
-}
 
 }  // namespace
 }  // namespace dz

@@ -10,7 +10,9 @@
 
 #include "platform/keys.h"
 #include "sample_file.h"
+#include "support/blocks.h"
 #include "support/harness.h"
+#include "support/keys.h"
 #include "support/screen_dump.h"
 
 namespace dz {
@@ -20,11 +22,11 @@ using test::blankIn;
 using test::cellsAre;
 using Block40 = std::array<std::uint8_t, 40>;
 
-constexpr std::uint16_t kOne = 0x0231;
-constexpr std::uint16_t kS = 0x1F73;
-constexpr std::uint16_t kH = 0x2368;
-constexpr std::uint16_t kY = 0x1579;
-constexpr std::uint16_t kN = 0x316E;
+using test::keyOf;
+
+constexpr std::uint16_t kOne = keyOf('1');
+constexpr std::uint16_t kS = keyOf('s');
+constexpr std::uint16_t kH = keyOf('h');
 
 constexpr std::array<ScreenPos, 5> kAnchors = {{{3, 21}, {9, 1}, {9, 40}, {15, 1}, {15, 40}}};
 
@@ -40,9 +42,8 @@ Block40 withSlot(Block40 block, int slot, std::vector<std::uint8_t> bytes) {
 
 // Only the block may differ from the sample, and it must hold exactly `block`.
 void expectFileHolds(const test::Rig& rig, std::string_view version, const Block40& block) {
-  std::vector<std::uint8_t> expected = rig.original();
-  std::copy(block.begin(), block.end(), expected.begin() + blockOffset(version));
-  EXPECT_EQ(rig.file(), expected) << "version " << version;
+  EXPECT_TRUE(test::holdsOnlyBlock(rig.file(), rig.original(), blockOffset(version), block))
+      << "version " << version;
 }
 
 void expectFileUntouched(test::Rig& rig) {
@@ -347,8 +348,8 @@ TEST(PrinterCodesTest, LeavingAfterAChangeAsksFirst) {
     std::uint16_t answer;
     bool written;
   } cases[] = {
-      {key::kEsc, kY, true},
-      {key::kEsc, kN, false},
+      {key::kEsc, keyOf('y'), true},
+      {key::kEsc, keyOf('n'), false},
       {0x2D58, 0x1559, true},  // X, Y
       {0x2D78, 0x314E, false},
   };
@@ -375,7 +376,7 @@ TEST(PrinterCodesTest, EachCallStartsAfreshFromTheFile) {
   rig.keys().press(kOne);
   enterCode(rig, 3, "41");
   rig.keys().press(key::kEsc);
-  rig.keys().press(kN);
+  rig.keys().press(keyOf('n'));
   rig.keys().press(kOne);
   ASSERT_TRUE(rig.run().keysRanOut);
   EXPECT_TRUE(cellsAre(rig.video(), 17, 11, "  1B  2D  01", 0x0B));
@@ -385,7 +386,7 @@ TEST(PrinterCodesTest, EachCallStartsAfreshFromTheFile) {
   left.keys().press(kOne);
   enterCode(left, 3, "41");
   left.keys().press(key::kEsc);
-  left.keys().press(kN);
+  left.keys().press(keyOf('n'));
   left.keys().press(kOne);
   left.keys().press(key::kEsc);
   left.keys().press(key::kAltX);
@@ -402,7 +403,7 @@ TEST(PrinterCodesTest, SwitchOnCodeNeedsItsSwitchOffCode) {
       {{{2, "00"}}, {kS}, 2},
       {{{4, "00"}}, {kS}, 4},
       {{{2, "00"}, {4, "00"}}, {kS}, 2},  // emphasized print is reported first
-      {{{2, "00"}}, {key::kEsc, kY}, 2},
+      {{{2, "00"}}, {key::kEsc, keyOf('y')}, 2},
       {{{1, "00"}}, {kS}, -1},  // an off code alone passes
       {{{1, "00"}, {3, "00"}, {0, "00"}}, {kS}, -1},
   };
@@ -493,29 +494,6 @@ TEST(PrinterCodesTest, HelpScreen) {
     EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06)) << row;
   }
   expectFileUntouched(rig);
-}
-
-TEST(PrinterCodesTest, FileFailuresEndTheProgram) {
-  struct Case {
-    std::string_view what;
-    void (*arrange)(MemoryDos&);
-    int exitCode;
-  } cases[] = {
-      {"short block read", [](MemoryDos& d) { d.shortRead(2, 10); }, 101},
-      {"short block write", [](MemoryDos& d) { d.shortWrite(1, 0); }, 101},
-      {"write open denied", [](MemoryDos& d) { d.failOpen(3, 5); }, 5},
-  };
-  for (const Case& c : cases) {
-    test::Rig rig("3.00");
-    c.arrange(rig.dos());
-    rig.keys().press(kOne);
-    rig.keys().press(kS);
-    test::Outcome outcome = rig.run();
-    EXPECT_FALSE(outcome.keysRanOut) << c.what;
-    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what;
-    EXPECT_EQ(rig.file(), rig.original()) << c.what;
-    EXPECT_EQ(rig.dos().openFiles(), 0) << c.what;
-  }
 }
 
 TEST(PrinterCodeParserTest, TokensAndTheirNotations) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/us_keyboard.h"
 #include "sample_file.h"
 #include "support/harness.h"
+#include "support/keys.h"
 #include "target/version.h"
 
 namespace dz {
@@ -69,29 +69,28 @@ std::vector<std::uint8_t> macroKeysOutOfOrder(std::vector<std::uint8_t> f, const
 
 // Keys a user might press anywhere, weighted towards what moves through the editors.
 std::vector<std::uint16_t> randomKeys(std::mt19937& rng, std::size_t count) {
+  using test::keyOf;
   static const std::vector<std::uint16_t> common = {
-      asciiKeyCode('1'), asciiKeyCode('2'),   asciiKeyCode('3'), asciiKeyCode('4'),
-      asciiKeyCode('C'), asciiKeyCode('c'),   asciiKeyCode('S'), asciiKeyCode('X'),
-      asciiKeyCode('Y'), asciiKeyCode('y'),   asciiKeyCode('N'), asciiKeyCode('E'),
-      asciiKeyCode('H'), asciiKeyCode('B'),   asciiKeyCode('D'), asciiKeyCode('M'),
-      asciiKeyCode(' '), asciiKeyCode('0'),   asciiKeyCode('F'), asciiKeyCode('-'),
-      key::kEnter,       key::kEsc,           key::kUp,          key::kDown,
-      key::kLeft,        key::kRight,         key::kIns,         key::kDel,
-      key::kBackspace,   key::kCtrlBackspace, key::kCtrlLeft,    key::kCtrlRight,
-      key::kCtrlEnd,     key::kCtrlHome,      key::kTab,         key::kF1,
-      key::kCtrl2,       key::kHome,          key::kEnd,         key::kPgDn,
+      keyOf('1'),     keyOf('2'),      keyOf('3'),    keyOf('4'),      keyOf('C'),
+      keyOf('c'),     keyOf('S'),      keyOf('X'),    keyOf('Y'),      keyOf('y'),
+      keyOf('N'),     keyOf('E'),      keyOf('H'),    keyOf('B'),      keyOf('D'),
+      keyOf('M'),     keyOf(' '),      keyOf('0'),    keyOf('F'),      keyOf('-'),
+      key::kEnter,    key::kEsc,       key::kUp,      key::kDown,      key::kLeft,
+      key::kRight,    key::kIns,       key::kDel,     key::kBackspace, key::kCtrlBackspace,
+      key::kCtrlLeft, key::kCtrlRight, key::kCtrlEnd, key::kCtrlHome,  key::kTab,
+      key::kF1,       key::kCtrl2,     key::kHome,    key::kEnd,       key::kPgDn,
   };
   std::vector<std::uint16_t> keys;
   while (keys.size() < count) {
-    std::uint32_t roll = rng() % 100;
+    auto roll = static_cast<std::uint32_t>(rng() % 100);
     if (roll < 80) {
       keys.push_back(common[rng() % common.size()]);
     } else if (roll < 88) {
       keys.push_back(key::keypad(static_cast<std::uint8_t>(rng())));
     } else if (roll < 95) {
-      for (char c : std::string(kSourcePath)) keys.push_back(asciiKeyCode(c));
+      for (std::uint16_t k : test::typed(kSourcePath)) keys.push_back(k);
     } else if (roll < 99) {
-      keys.push_back(asciiKeyCode(static_cast<unsigned char>(0x20 + rng() % 95)));
+      keys.push_back(keyOf(static_cast<char>(0x20 + rng() % 95)));
     } else {
       keys.push_back(key::kAltX);
     }

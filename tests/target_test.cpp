@@ -104,6 +104,7 @@ TEST(StatusMessageTest, EveryStatus) {
   EXPECT_EQ(statusMessage(24), "Too many files open");
   EXPECT_EQ(statusMessage(100), "Unknown TOLVANE version");
   EXPECT_EQ(statusMessage(101), "Unable to read/write to file");
+  EXPECT_EQ(statusMessage(102), "TOLVANE program file was replaced or moved while DUDAZAVU ran");
   EXPECT_EQ(statusMessage(5), "Unexpected error");
   EXPECT_EQ(statusMessage(0), "Unexpected error");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
 #include "target/version.h"
@@ -17,7 +18,9 @@ namespace {
 
 using test::blankIn;
 using test::cellsAre;
+using test::distinctSource;
 using test::rowText;
+using test::withBlocksFrom;
 
 constexpr std::string_view kSourcePath = "A:\\TL.COM";
 constexpr std::string_view kBye = "Good-Bye from TOLVANE configuration utility \u263B";
@@ -29,37 +32,6 @@ constexpr std::string_view kAskPrinter = "Transfer Print driver? (Y,N) ";
 constexpr std::string_view kAskMacros = "Transfer Macros? (Y,N) ";
 constexpr std::string_view kAskPreferences = "Transfer Miscellaneous Preferences? (Y,N) ";
 constexpr std::string_view kAskColors = "Transfer Color Settings? (Y,N) ";
-
-const VersionMap& mapOf(std::string_view version) {
-  return findVersion(version)->map;
-}
-
-// A sample file whose blocks hold bytes that no sample destination has.
-std::vector<std::uint8_t> distinctSource(std::string_view version) {
-  std::vector<std::uint8_t> file = test::sampleFile(version);
-  const VersionMap& map = mapOf(version);
-  for (std::size_t b = 0; b < kBlockCount; ++b) {
-    if (map.offsets[b] == 0) continue;
-    for (std::uint32_t i = 0; i < kBlockSizes[b]; ++i) {
-      file[map.offsets[b] + i] = static_cast<std::uint8_t>(0xA1 + 0x25 * b + 3 * i);
-    }
-  }
-  return file;
-}
-
-// The destination as it should be after the named blocks came from the source.
-std::vector<std::uint8_t> withBlocksFrom(std::vector<std::uint8_t> destination,
-                                         std::string_view destinationVersion,
-                                         const std::vector<std::uint8_t>& source,
-                                         std::string_view sourceVersion,
-                                         const std::vector<Block>& blocks) {
-  for (Block block : blocks) {
-    std::uint32_t from = mapOf(sourceVersion).offset(block);
-    std::uint32_t to = mapOf(destinationVersion).offset(block);
-    std::copy_n(source.begin() + from, blockSize(block), destination.begin() + to);
-  }
-  return destination;
-}
 
 // Menu entry C, then the source's name and Enter.
 void enterSource(test::Rig& rig, std::string_view entry) {
@@ -123,6 +95,9 @@ TEST_P(SourceNameTest, BothFilesStandOnAlignedLinesUnderTheQuestion) {
   test::Rig rig("3.00");
   rig.dos().addFile(kSourcePath, test::sampleFile("2.51"));
   rig.dos().addFile("E:\\WORK\\OLD.COM", test::sampleFile("1.01"));
+  // What the host reads as its own paths; DOS would read '/' as a separator.
+  rig.dos().addHostPath("/home/me/old/TL.COM", {"A:\\TL.COM", false});
+  rig.dos().addHostPath("~/old/old.com", {"E:\\WORK\\OLD.COM", false});
   enterSource(rig, c.entry);
   ASSERT_TRUE(rig.run().keysRanOut);
   const MemoryVideo& video = rig.video();
@@ -146,14 +121,16 @@ TEST_P(SourceNameTest, BothFilesStandOnAlignedLinesUnderTheQuestion) {
   EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, SourceNameTest,
-                         ::testing::Values(NamedSource{"a:\\tl.com", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"A:\\TL.COM /X", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"   a:\\tl.com;rest", "A:\\TL.COM", "2.51"},
-                                           NamedSource{"e:old.com", "E:\\WORK\\OLD.COM", "1.01"},
-                                           NamedSource{"..\\util\\tl.com",
-                                                       "D:\\UTIL\\..\\UTIL\\TL.COM", "3.00"},
-                                           NamedSource{"tl.com", "D:\\UTIL\\TL.COM", "3.00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SourceNameTest,
+    ::testing::Values(NamedSource{"a:\\tl.com", "A:\\TL.COM", "2.51"},
+                      NamedSource{"A:\\TL.COM /X", "A:\\TL.COM", "2.51"},
+                      NamedSource{"   a:\\tl.com;rest", "A:\\TL.COM", "2.51"},
+                      NamedSource{"e:old.com", "E:\\WORK\\OLD.COM", "1.01"},
+                      NamedSource{"..\\util\\tl.com", "D:\\UTIL\\..\\UTIL\\TL.COM", "3.00"},
+                      NamedSource{"tl.com", "D:\\UTIL\\TL.COM", "3.00"},
+                      NamedSource{"/home/me/old/TL.COM", "A:\\TL.COM", "2.51"},
+                      NamedSource{"~/old/old.com", "E:\\WORK\\OLD.COM", "1.01"}));
 
 // Only Esc cancels the entry: every other key that ends the field accepts the name.
 TEST(TransferEntryTest, AnyEndingKeyButEscAcceptsTheName) {
@@ -440,95 +417,50 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  kSourcePath, 13, "Unknown TOLVANE version"}));
 
-struct EndingFailure {
-  std::string_view what;
-  std::function<void(test::Rig&)> arrange;
-  std::vector<std::uint16_t> keys;  // after the entry
-  int exitCode;
-  std::string_view message;
-  std::vector<Block> copied;
-};
-
-std::ostream& operator<<(std::ostream& out, const EndingFailure& c) {
-  return out << c.what;
+// Seek 3 is the source's printer codes, seek 4 the destination's; flush 1 is the first
+// group's, before its mark.
+TEST(TransferFailureTest, AFailedCopyEarnsNoMarkAndTheQuestionsGoOn) {
+  struct Case {
+    std::string_view what;
+    std::function<void(MemoryDos&)> arrange;
+    bool printerCodesWritten;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a short read", [](MemoryDos& d) { d.shortRead(3, 0); }, false},
+           {"a failed seek of the source", [](MemoryDos& d) { d.failSeek(3); }, false},
+           {"a failed seek of the destination", [](MemoryDos& d) { d.failSeek(4); }, false},
+           {"a failed flush", [](MemoryDos& d) { d.failFlush(1, 5); }, true},
+       }) {
+    test::Rig rig("3.00");
+    const std::vector<std::uint8_t> source = distinctSource("3.00");
+    rig.dos().addFile(kSourcePath, source);
+    c.arrange(rig.dos());
+    enterSource(rig, kSourcePath);
+    rig.keys().type("YY");
+    ASSERT_TRUE(rig.run().keysRanOut) << c.what;  // waiting at the macro question
+    EXPECT_TRUE(cellsAre(rig.video(), 17, 9, std::string(kAskPrinter), 0x07)) << c.what;
+    EXPECT_TRUE(blankIn(rig.video(), 17, 54, 17, 78, 0x07)) << c.what;
+    EXPECT_TRUE(cellsAre(rig.video(), 18, 9, std::string(kAskMacros), 0x07)) << c.what;
+    // Nothing lands at another offset: the file is as it was, or holds just that block.
+    std::vector<Block> written;
+    if (c.printerCodesWritten) written.push_back(Block::PrinterCodes);
+    EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", written))
+        << c.what;
+  }
 }
 
-class EndingFailureTest : public ::testing::TestWithParam<EndingFailure> {};
-
-TEST_P(EndingFailureTest, EndsTheProgramWithItsMessageAndNoFileOpen) {
-  const EndingFailure& c = GetParam();
+// After a failed seek the next group is copied as usual, to its own place.
+TEST(TransferFailureTest, AFailedSeekEndsTheProgramAfterTheOtherGroups) {
   test::Rig rig("3.00");
   const std::vector<std::uint8_t> source = distinctSource("3.00");
   rig.dos().addFile(kSourcePath, source);
-  c.arrange(rig);
-  const std::vector<std::uint8_t> sourceBefore = rig.dos().contents(kSourcePath);
+  rig.dos().failSeek(4);
   enterSource(rig, kSourcePath);
-  for (std::uint16_t k : c.keys) rig.keys().press(k);
-
-  test::Outcome outcome = rig.run();
-  EXPECT_FALSE(outcome.keysRanOut);
-  EXPECT_EQ(outcome.exitCode, c.exitCode);
-  EXPECT_EQ(rowText(rig.video(), 0), kBye);
-  EXPECT_EQ(rowText(rig.video(), 2), c.message);
-  EXPECT_EQ(rowText(rig.video(), 3), "");
-  EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", c.copied));
-  EXPECT_EQ(rig.dos().contents(kSourcePath), sourceBefore);
+  rig.keys().type("YYYNN");
+  EXPECT_EQ(rig.run().exitCode, 101);
+  EXPECT_EQ(rowText(rig.video(), 2), "Unable to read/write to file");
+  EXPECT_EQ(rig.file(), withBlocksFrom(rig.original(), "3.00", source, "3.00", {Block::Macros}));
   EXPECT_EQ(rig.dos().openFiles(), 0);
-}
-
-constexpr std::uint16_t kY = 0x1559;
-constexpr std::uint16_t kN = 0x314E;
-
-// Faults count per kind of call: read 1 is start-up's header and read 2 the source's,
-// write 1 the first copy, close 1 start-up's.
-INSTANTIATE_TEST_SUITE_P(
-    Failures, EndingFailureTest,
-    ::testing::Values(
-        EndingFailure{"a source shorter than 7 bytes",
-                      [](test::Rig& r) {
-                        r.dos().addFile(kSourcePath, {0xE9, 0x66, 0x64, 0, 0, 0});
-                      },
-                      {},
-                      101,
-                      "Unable to read/write to file",
-                      {}},
-        EndingFailure{"a read-only destination",
-                      [](test::Rig& r) { r.dos().setReadOnly(test::kTargetPath, true); },
-                      {kY},
-                      13,
-                      "Write protected file or access denied",
-                      {}},
-        EndingFailure{"a short read of the printer codes",
-                      [](test::Rig& r) { r.dos().shortRead(3, 39); },
-                      {kY, kY, kY, kY, kY},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::Macros, Block::Preferences, Block::MonoColors, Block::ColorColors}},
-        // The first write is the monochrome set: it comes before the colour set.
-        EndingFailure{"a short write of the monochrome set",
-                      [](test::Rig& r) { r.dos().shortWrite(1, 0); },
-                      {kY, kN, kN, kN, kY},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::ColorColors}},
-        EndingFailure{"a destination that cannot be flushed on close",
-                      [](test::Rig& r) { r.dos().failClose(2, 5); },
-                      {kY, kY, kN, kN, kN},
-                      101,
-                      "Unable to read/write to file",
-                      {Block::PrinterCodes}}));
-
-TEST(TransferFailureTest, AFailedCopyEarnsNoMarkAndTheQuestionsGoOn) {
-  test::Rig rig("3.00");
-  rig.dos().addFile(kSourcePath, distinctSource("3.00"));
-  rig.dos().shortRead(3, 0);  // the printer codes
-  enterSource(rig, kSourcePath);
-  rig.keys().type("YY");
-  ASSERT_TRUE(rig.run().keysRanOut);  // waiting at the macro question
-  EXPECT_TRUE(cellsAre(rig.video(), 17, 9, std::string(kAskPrinter), 0x07));
-  EXPECT_TRUE(blankIn(rig.video(), 17, 54, 17, 78, 0x07));
-  EXPECT_TRUE(cellsAre(rig.video(), 18, 9, std::string(kAskMacros), 0x07));
-  EXPECT_EQ(rig.file(), rig.original());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 class Keys {
  public:
   Keys& text(std::string_view typed) {
-    for (char c : typed) codes.push_back(asciiKeyCode(static_cast<unsigned char>(c)));
+    for (std::uint16_t code : typingKeys(typed)) codes.push_back(code);
     return *this;
   }
   Keys& key(std::uint16_t code, int times = 1) {
@@ -172,11 +172,11 @@ class ReplayKeyboard final : public Keyboard {
     bringUpToDate(flushes_.video, flushes_.painting);
     return keys_.keyWaiting();
   }
-  std::uint16_t waitKey() override {
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override {
     bringUpToDate(flushes_.video, flushes_.painting);
     flushes_.report(false);
     if (firstFrameOnly_) throw FirstFrameShown{};
-    std::uint16_t key = keys_.waitKey();
+    std::uint16_t key = keys_.waitKey(heardUnseen);
     ++flushes_.keysRead;
     return key;
   }

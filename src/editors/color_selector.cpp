@@ -1,5 +1,6 @@
 #include "editors/color_selector.h"
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/script.h"
 
@@ -45,30 +46,7 @@ constexpr auto kLegend =
 
 // --- colour name line ---
 
-constexpr auto kBlack = make(text("BLACK"));
-constexpr auto kBlue = make(text("BLUE"));
-constexpr auto kGreen = make(text("GREEN"));
-constexpr auto kCyan = make(text("CYAN"));
-constexpr auto kRed = make(text("RED"));
-constexpr auto kPurple = make(text("PURPLE"));
-constexpr auto kBrown = make(text("BROWN"));
-constexpr auto kWhite = make(text("WHITE"));
-constexpr auto kGrey = make(text("GREY"));
-constexpr auto kBrightBlue = make(text("Bright BLUE"));
-constexpr auto kBrightGreen = make(text("Bright GREEN"));
-constexpr auto kBrightCyan = make(text("Bright CYAN"));
-constexpr auto kBrightRed = make(text("Bright RED"));
-constexpr auto kMagenta = make(text("MAGENTA"));
-constexpr auto kYellow = make(text("YELLOW"));
-constexpr auto kBrightWhite = make(text("Bright WHITE"));
-
-// By colour number.
-constexpr std::array<ScriptView, 16> colorNames = {
-    kBlack, kBlue,       kGreen,       kCyan,       kRed,       kPurple,  kBrown,  kWhite,
-    kGrey,  kBrightBlue, kBrightGreen, kBrightCyan, kBrightRed, kMagenta, kYellow, kBrightWhite,
-};
-
-constexpr auto kNamesJoin = make(text(" on "));
+constexpr auto kNamesJoin = make(text(names::kColorJoin));
 // A shorter line than the last one leaves nothing of it behind.
 constexpr auto kNamesTail = make(repeatRight(78, ' '));
 
@@ -260,9 +238,10 @@ void storeSelection(std::span<std::uint8_t> block, std::uint8_t index, const Ele
 }  // namespace
 
 void showColorNames(Screen& screen, std::uint8_t foreground, std::uint8_t background) {
-  RenderResult at = screen.renderScript(colorNames[foreground & 0x0F], {24, 53}, kLegendAttr);
+  RenderResult at = screen.renderScript(names::scriptOf(names::kColors[foreground & 0x0F]),
+                                        {24, 53}, kLegendAttr);
   at = screen.renderScript(kNamesJoin, at.end, at.attr);
-  at = screen.renderScript(colorNames[background & 0x07], at.end, at.attr);
+  at = screen.renderScript(names::scriptOf(names::kColors[background & 0x07]), at.end, at.attr);
   screen.renderScript(kNamesTail, at.end, at.attr);
 }
 
@@ -314,7 +293,7 @@ std::uint16_t runColorSelector(Session& session, std::uint8_t window, ColorEleme
     showColorNames(screen, matrix.fg, matrix.bg);
     video.setCursor(matrixCell(matrix.fg, matrix.bg));
     // Straight from the keyboard: arrow keys typed ahead all count, and nothing is echoed.
-    std::uint16_t key = screen.keyboard().waitKey();
+    std::uint16_t key = screen.keyboard().waitKey({});
     if (!arrowKey(matrix, range, key)) return key;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "editors/color_selector.h"
 #include "platform/keys.h"
+#include "screen/attributes.h"
 #include "screen/common_scripts.h"
 #include "screen/prompts.h"
 #include "screen/script.h"
@@ -15,14 +16,10 @@ namespace {
 
 using namespace script;
 
-constexpr std::uint8_t kKeyAttr = 0x0B;
-constexpr std::uint8_t kTextAttr = 0x07;
-constexpr std::uint8_t kMarkerAttr = 0x8A;  // blinking light green
 constexpr std::uint8_t kMarkerChar = 0x10;
 constexpr std::uint8_t kMarkerColumn = 7;
 constexpr std::uint8_t kFirstWindowRow = 6;
 constexpr std::uint8_t kFirstElementRow = 14;
-constexpr std::uint8_t kModified = 0xFF;
 constexpr std::uint16_t kColorBlockSize = blockSize(Block::ColorColors);
 constexpr ScreenPos kWriteCursor{24, 0};
 
@@ -31,11 +28,12 @@ constexpr auto halfDivider(std::uint8_t row) {
   return join(setRow(row), columnZero(), glyph(0xC7), repeatRight(38, 0xC4), glyph(0xB6));
 }
 
+// The keys of this editor stand in light cyan, not in the menus' green.
 template <std::size_t K, std::size_t D>
 constexpr auto keyLine(std::uint8_t row, std::uint8_t col, const ScriptPiece<K>& keyPart,
                        const char (&description)[D]) {
-  return join(setRow(row), setColumn(col), setAttribute(kKeyAttr), keyPart, setAttribute(kTextAttr),
-              text(description));
+  return join(setRow(row), setColumn(col), setAttribute(attr::kValue), keyPart,
+              setAttribute(attr::kText), text(description));
 }
 
 template <std::size_t N>
@@ -55,7 +53,7 @@ constexpr auto kWindowScreen =
          elementLine(16, "- Emphasized Text"),  //
          keyLine(20, 9, text("S"), " - Save and exit"), keyLine(21, 9, text("X"), " - Exit"),
          keyLine(23, 9, text("H"), " - Help"),  //
-         setRow(3), setColumn(2), setAttribute(kTextAttr), text("Editing colors for "));
+         setRow(3), setColumn(2), setAttribute(attr::kText), text("Editing colors for "));
 constexpr auto kColorAdapter = make(text("Color"));
 constexpr auto kMonoAdapter = make(text("MonoChrome"));
 // The cursor waits below the last row, out of sight.
@@ -63,7 +61,7 @@ constexpr auto kAdapterTail = make(text(" adapter"), setRow(25), setColumn(0));
 
 // The window keys give way to the element keys and the selector's legend.
 constexpr auto kElementScreen =
-    make(setAttribute(kKeyAttr), setRow(6), setColumn(9), repeatDown(10, ' '),  //
+    make(setAttribute(attr::kValue), setRow(6), setColumn(9), repeatDown(10, ' '),  //
          setRow(14), setColumn(9), text("B"), nextRow(), setColumn(9), text("N"), nextRow(),
          setColumn(9), text("E"),  //
          keyLine(20, 7, join(text("["), glyph(0x1B), text("] ["), glyph(0x1A), text("]")),
@@ -80,7 +78,7 @@ constexpr auto helpLine(std::uint8_t row, const char (&line)[N]) {
 }
 
 constexpr auto kHelpScreen =
-    make(helpHeading(29, " COLOR EDITOR HELP "), setAttribute(kTextAttr),
+    make(helpHeading(29, " COLOR EDITOR HELP "), setAttribute(attr::kText),
          helpLine(2, "Choose a window from the menu, then which of its colors to change. The"),
          helpLine(3, "sample window and the color selector matrix then come to the screen and"),
          helpLine(4, "show every change at once."),
@@ -100,9 +98,6 @@ constexpr auto kHelpScreen =
          // Out of sight, so the key that dismisses the help is not echoed over it.
          setRow(25), setColumn(0));
 
-constexpr std::uint8_t kEnterChar = key::charCode(key::kEnter);
-constexpr std::uint8_t kEscChar = key::charCode(key::kEsc);
-
 class ColorEditor {
  public:
   explicit ColorEditor(Session& session)
@@ -114,10 +109,7 @@ class ColorEditor {
     offset_ = target_.targetMap.offset(color_ ? Block::ColorColors : Block::MonoColors);
     // A version without this set has nothing here to overwrite.
     if (offset_ == 0) return false;
-    target_.readBlock(block(), offset_);
-    if (target_.exitStatus != 0) return false;
-    session_.settingsModified = 0;
-    return true;
+    return session_.loadBlock(block(), offset_);
   }
 
   void run() {
@@ -129,11 +121,11 @@ class ColorEditor {
       } else if (choice == 'S') {
         save();
         return;
-      } else if (choice == 'X' || choice == kEscChar) {
+      } else if (choice == 'X' || choice == key::kEscChar) {
         if (askSaveChanges(screen_, session_.settingsModified)) save();
         return;
       } else {
-        showHelp();
+        showHelpScreen(screen_, kHelpScreen);
       }
     }
   }
@@ -143,7 +135,7 @@ class ColorEditor {
 
   void drawWindowPhase() {
     screen_.clearScreen();
-    screen_.drawFrame({0, 0}, {24, 39}, 0x06);
+    screen_.drawFrame({0, 0}, {24, 39}, attr::kFrame);
     screen_.showScript(kWindowScreen);
     screen_.showScript(color_ ? kColorAdapter.view() : kMonoAdapter.view());
     screen_.showScript(kAdapterTail);
@@ -153,7 +145,8 @@ class ColorEditor {
   std::uint8_t readWindowKey() {
     while (true) {
       std::uint8_t c = key::foldedChar(screen_.readKey());
-      if ((c >= '2' && c <= '5') || c == 'S' || c == 'X' || c == kEscChar || c == 'H') return c;
+      if ((c >= '2' && c <= '5') || c == 'S' || c == 'X' || c == key::kEscChar || c == 'H')
+        return c;
     }
   }
 
@@ -161,13 +154,6 @@ class ColorEditor {
     screen_.cursorPos = kWriteCursor;
     screen_.video().setCursor(kWriteCursor);
     target_.writeBlock(block(), offset_);
-  }
-
-  void showHelp() {
-    screen_.clearScreen();
-    screen_.drawFrame({0, 0}, {24, 79}, 0x06);
-    screen_.showScript(kHelpScreen);
-    (void)screen_.readKey();
   }
 
   void elementPhase(std::uint8_t window) {
@@ -181,15 +167,15 @@ class ColorEditor {
     while (true) {
       drawMarkers(window, element);
       std::uint8_t c = key::foldedChar(runColorSelector(session_, window, element));
-      if (c == kEnterChar) break;
-      if (c == kEscChar) {
+      if (c == key::kEnterChar) break;
+      if (c == key::kEscChar) {
         std::ranges::copy(snapshot, block().begin());
         break;
       }
       element = elementFor(c, window, element);
     }
     // Never cleared again in this call: a finished change counts even if undone later.
-    if (!std::ranges::equal(block(), snapshot)) session_.settingsModified = kModified;
+    if (!std::ranges::equal(block(), snapshot)) session_.settingsModified = kSettingsModified;
   }
 
   static ColorElement elementFor(std::uint8_t c, std::uint8_t window, ColorElement current) {
@@ -213,13 +199,13 @@ class ColorEditor {
   }
 
   void drawMarkers(std::uint8_t window, ColorElement element) {
-    screen_.currentAttr = kTextAttr;
+    screen_.currentAttr = attr::kText;
     putAt(windowMarker_, ' ');
     putAt(elementMarker_, ' ');
     windowMarker_ = {static_cast<std::uint8_t>(kFirstWindowRow + window), kMarkerColumn};
     elementMarker_ = {static_cast<std::uint8_t>(kFirstElementRow + static_cast<int>(element)),
                       kMarkerColumn};
-    screen_.currentAttr = kMarkerAttr;
+    screen_.currentAttr = attr::kMarker;
     putAt(windowMarker_, kMarkerChar);
     putAt(elementMarker_, kMarkerChar);
   }

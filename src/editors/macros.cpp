@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "platform/keys.h"
-#include "screen/choice_bar.h"
+#include "screen/attributes.h"
+#include "screen/choice_list.h"
 #include "screen/common_scripts.h"
 #include "screen/line_input.h"
 #include "screen/prompts.h"
@@ -27,9 +28,11 @@ constexpr std::uint8_t kMarkerColumn = 19;
 constexpr std::uint8_t kTextColumn = 21;
 constexpr std::uint8_t kFieldLastColumn = 70;
 constexpr std::size_t kFieldWidth = kFieldLastColumn - kTextColumn + 1;
+static_assert(kFieldWidth == kMacroFieldWidth);
 // The list stops a text at column 78, inside the frame; only a text that this editor did
 // not write can be that long.
 constexpr std::size_t kShownTextLimit = 78 - kTextColumn + 1;
+constexpr std::uint8_t kChoiceBarRow = 15;
 constexpr ScreenPos kMessageStart{15, 26};
 // Key word, end byte: what an entry costs besides its text.
 constexpr int kEntryOverhead = 3;
@@ -64,8 +67,6 @@ constexpr auto kMainScreen = make(
                 join(text("#"), setAttribute(0x07), text(" or "), setAttribute(0x0B), glyph(0x0E)),
                 text("[Alt-14]"), text(" = File Name (only)")),
     legendEntry(22, 42, glyph(0x05), text("[Alt- 5]"), text(" = File Extension (only)")));
-
-constexpr auto kChoiceBar = make(choiceBar(15));
 
 constexpr auto kFreeSpaceLabel =
     make(setRow(kMessageStart.row), setColumn(kMessageStart.col), setAttribute(0x04),
@@ -141,22 +142,6 @@ void showMacroList(Screen& screen, MacroBlockView block) {
   }
 }
 
-void drawMainScreen(Session& session) {
-  Screen& screen = session.screen;
-  screen.clearScreen();
-  screen.drawFrame({1, 0}, {16, 79}, 0x06);
-  screen.drawFrame({17, 0}, {23, 79}, 0x06);
-  screen.showScript(kMainScreen);
-  showMacroList(screen, session.target.blockBuffer);
-}
-
-void drawHelpScreen(Screen& screen) {
-  screen.clearScreen();
-  screen.drawFrame({0, 0}, {24, 79}, 0x06);
-  screen.showScript(kHelpScreen);
-  (void)screen.readKey();
-}
-
 void showFreeSpace(Screen& screen, int freeSpace) {
   screen.showScript(kFreeSpaceLabel);
   std::array<char, 12> digits{};
@@ -180,10 +165,47 @@ void loadField(LineBuffer buffer, MacroBlockView block, const MacroSlot& slot) {
   std::copy(text.begin(), text.end(), buffer.begin() + 1);
 }
 
-void saveBlock(Session& session) {
-  TargetFile& target = session.target;
-  target.writeBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
-}
+// The list of the ten macro keys.
+class MacroList final : public ChoiceList {
+ public:
+  explicit MacroList(Session& session) : session_(session), screen_(session.screen) {}
+
+  int count() const override { return kMacroKeyCount; }
+
+  void showSelection(int entry) override {
+    screen_.cursorPos = {macroRow(entry), kMarkerColumn};
+    screen_.currentAttr = attr::kMarker;
+    screen_.putChar(0x10);
+  }
+
+  void hideSelection(int entry) override {
+    screen_.cursorPos = {macroRow(entry), kMarkerColumn};
+    screen_.putChar(' ');
+  }
+
+  void edit(int& selected) override { editMacroText(session_, selected); }
+
+  bool save(int&) override {
+    TargetFile& target = session_.target;
+    target.writeBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
+    return true;
+  }
+
+  void redraw() override {
+    screen_.clearScreen();
+    screen_.drawFrame({1, 0}, {16, 79}, attr::kFrame);
+    screen_.drawFrame({17, 0}, {23, 79}, attr::kFrame);
+    screen_.showScript(kMainScreen);
+    showMacroList(screen_, session_.target.blockBuffer);
+  }
+
+  ScriptView help() const override { return kHelpScreen; }
+  std::uint8_t modified() const override { return session_.settingsModified; }
+
+ private:
+  Session& session_;
+  Screen& screen_;
+};
 
 }  // namespace
 
@@ -285,13 +307,13 @@ void editMacroText(Session& session, int& selected) {
   while (true) {
     showFreeSpace(screen, macroFreeSpace(*slot));
     loadField(buffer, block, *slot);
-    screen.currentAttr = 0x70;
+    screen.currentAttr = attr::kField;
     std::uint16_t ending = editLine(screen, buffer, {row, kTextColumn}, {row, kFieldLastColumn});
     if (ending == key::kEsc) return;
     auto typed = buffer.subspan(1, std::min<std::size_t>(buffer[0], kFieldWidth));
     switch (storeMacroText(block, *slot, typed)) {
       case MacroStore::Stored:
-        session.settingsModified = 0xFF;
+        session.settingsModified = kSettingsModified;
         ++selected;
         return;
       case MacroStore::NullByte:
@@ -305,50 +327,13 @@ void editMacroText(Session& session, int& selected) {
 }
 
 void editMacros(Session& session) {
-  Screen& screen = session.screen;
   TargetFile& target = session.target;
-  target.readBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
-  if (target.exitStatus != 0) return;
-  session.settingsModified = 0;
-  int selected = 0;
-  drawMainScreen(session);
-  while (true) {
-    if (selected >= kMacroKeyCount) selected = 0;
-    if (selected < 0) selected = kMacroKeyCount - 1;
-    const ScreenPos marker{macroRow(selected), kMarkerColumn};
-    screen.cursorPos = marker;
-    screen.currentAttr = 0x8A;
-    screen.putChar(0x10);
-    screen.showScript(kChoiceBar);
-
-    std::uint16_t key = screen.readKey();
-    if (key::charCode(key) == 0) {
-      if (auto moved = selectionMove(key, selected, kMacroKeyCount - 1)) {
-        screen.cursorPos = marker;
-        screen.putChar(' ');
-        selected = *moved;
-      }
-      continue;
-    }
-    std::optional<ChoiceCommand> command = choiceCommand(key);
-    if (!command) continue;
-    switch (*command) {
-      case ChoiceCommand::Edit:
-        editMacroText(session, selected);
-        drawMainScreen(session);
-        break;
-      case ChoiceCommand::Save:
-        saveBlock(session);
-        return;
-      case ChoiceCommand::Leave:
-        if (askSaveChanges(screen, session.settingsModified)) saveBlock(session);
-        return;
-      case ChoiceCommand::Help:
-        drawHelpScreen(screen);
-        drawMainScreen(session);
-        break;
-    }
+  if (!session.loadBlock(target.blockSpan(kMacroBlockSize),
+                         target.targetMap.offset(Block::Macros))) {
+    return;
   }
+  MacroList list(session);
+  runChoiceList(session.screen, list, kChoiceBarRow);
 }
 
 }  // namespace dz

@@ -21,6 +21,8 @@ inline constexpr std::size_t kMacroBlockSize = 320;
 inline constexpr int kMacroKeyCount = 10;
 // Ctrl-F1; the keys of Ctrl-F2 to Ctrl-F10 follow at steps of 0x100 up to 0x6700.
 inline constexpr std::uint16_t kFirstMacroKey = 0x5E00;
+// The input field takes a text of up to 50 characters.
+inline constexpr std::size_t kMacroFieldWidth = 50;
 
 using MacroBlockView = std::span<const std::uint8_t, kMacroBlockSize>;
 using MacroBlockSpan = std::span<std::uint8_t, kMacroBlockSize>;

@@ -4,7 +4,9 @@
 #include <array>
 #include <span>
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
+#include "screen/attributes.h"
 #include "screen/prompts.h"
 #include "screen/script.h"
 
@@ -24,32 +26,23 @@ constexpr std::uint8_t kOverwriteBit = 0x02;
 constexpr std::uint8_t kFileDirectoryBit = 0x01;
 constexpr std::uint8_t kSelectorInFilesBit = 0x80;
 
-constexpr std::uint8_t kFrameAttr = 0x06;
-constexpr std::uint8_t kTextAttr = 0x07;
-constexpr std::uint8_t kKeyAttr = 0x0A;
-constexpr std::uint8_t kValueAttr = 0x0B;
-constexpr std::uint8_t kTermAttr = 0x0B;
-constexpr std::uint8_t kTitleAttr = 0x0C;
-constexpr std::uint8_t kEscChar = key::charCode(key::kEsc);
-constexpr std::uint8_t kEnterChar = key::charCode(key::kEnter);
-
 // --- the preferences menu ---
 
 template <std::size_t K, std::size_t D>
 constexpr auto menuItem(std::uint8_t row, const char (&keyText)[K], const char (&description)[D]) {
-  return join(setRow(row), setColumn(26), setAttribute(kKeyAttr), text(keyText),
-              setAttribute(kTextAttr), text(description));
+  return join(setRow(row), setColumn(26), setAttribute(attr::kKey), text(keyText),
+              setAttribute(attr::kText), text(description));
 }
 
 constexpr auto kMenuLayout =
-    make(divider(7), divider(16), setRow(6), setColumn(25), setAttribute(kTitleAttr),
+    make(divider(7), divider(16), setRow(6), setColumn(25), setAttribute(attr::kTitle),
          text("P R E F E R E N C E S   M E N U"), menuItem(10, "2", " - File Copy options"),
          menuItem(11, "1", " - Automatic change directory"),
          menuItem(13, "S", " - Save changes and exit"), menuItem(14, "X", " - Exit"));
 constexpr auto kOpeningScreenItem = make(menuItem(9, "3", " - Opening screen format"));
 // The second blank takes the echo of the key, and is written again on the next prompt.
-constexpr auto kMenuPrompt =
-    make(setRow(17), setColumn(33), setAttribute(kTextAttr), text("YOUR CHOICE:  "), setColumn(46));
+constexpr auto kMenuPrompt = make(setRow(17), setColumn(33), setAttribute(attr::kText),
+                                  text("YOUR CHOICE:  "), setColumn(46));
 
 // --- pieces of the preference screens ---
 
@@ -61,21 +54,21 @@ constexpr auto line(std::uint8_t row, const ScriptPiece<N>&... pieces) {
 // A key term inside an explanation.
 template <std::size_t N>
 constexpr auto term(const char (&words)[N]) {
-  return join(setAttribute(kTermAttr), text(words), setAttribute(kTextAttr));
+  return join(setAttribute(attr::kValue), text(words), setAttribute(attr::kText));
 }
 template <std::size_t... N>
 constexpr auto bullet(std::uint8_t row, const ScriptPiece<N>&... pieces) {
-  return join(setRow(row), setColumn(14), setAttribute(kTitleAttr), text("*"),
-              setAttribute(kTextAttr), setColumn(17), pieces...);
+  return join(setRow(row), setColumn(14), setAttribute(attr::kTitle), text("*"),
+              setAttribute(attr::kText), setColumn(17), pieces...);
 }
 template <std::size_t N>
 constexpr auto title(std::uint8_t col, const char (&spacedOut)[N]) {
-  return join(setRow(1), setColumn(col), setAttribute(kTitleAttr), text(spacedOut),
-              setAttribute(kTextAttr));
+  return join(setRow(1), setColumn(col), setAttribute(attr::kTitle), text(spacedOut),
+              setAttribute(attr::kText));
 }
 template <std::size_t N>
 constexpr auto keyLetter(const char (&letter)[N]) {
-  return join(setAttribute(kKeyAttr), text(letter), setAttribute(kTextAttr));
+  return join(setAttribute(attr::kKey), text(letter), setAttribute(attr::kText));
 }
 
 constexpr auto kDirectoryText =
@@ -94,11 +87,11 @@ constexpr auto kDirectoryText =
 constexpr auto kDirectoryLayout =
     make(divider(2), divider(20), title(19, "C H A N G E   D I R E C T O R Y   M O D E"),
          kDirectoryText, setRow(21), setColumn(13), keyLetter("D"), text("irectory changing is:"));
-constexpr auto kDirectoryPrompt = make(setRow(23), setColumn(28), setAttribute(kTextAttr),
+constexpr auto kDirectoryPrompt = make(setRow(23), setColumn(28), setAttribute(attr::kText),
                                        text("YOUR CHOICE (D,eXit):  "), setColumn(50));
 // The blanks cover the longer word.
-constexpr auto kManual = make(text("MANUAL   "));
-constexpr auto kAutomatic = make(text("AUTOMATIC"));
+constexpr auto kManual = make(text(names::kManual), text("   "));
+constexpr auto kAutomatic = make(text(names::kAutomatic));
 
 constexpr auto kCopyText =
     join(line(4, text("These are the settings that TOLVANE's copy operations start with each")),
@@ -112,10 +105,10 @@ constexpr auto kCopyLayout =
     make(divider(2), divider(16), title(19, "F I L E   C O P Y   P R E F E R E N C E S"), kCopyText,
          setRow(17), setColumn(13), keyLetter("O"), text("verwrite protection is:"), setColumn(52),
          keyLetter("V"), text("erify is:"));
-constexpr auto kCopyPrompt = make(setRow(19), setColumn(27), setAttribute(kTextAttr),
+constexpr auto kCopyPrompt = make(setRow(19), setColumn(27), setAttribute(attr::kText),
                                   text("YOUR CHOICE (O,V,eXit):  "), setColumn(51));
-constexpr auto kOn = make(text("ON "));
-constexpr auto kOff = make(text("OFF"));
+constexpr auto kOn = make(text(names::kOn), text(" "));
+constexpr auto kOff = make(text(names::kOff));
 
 constexpr auto kOpeningText =
     join(line(4, text("This is the screen format TOLVANE opens with.  Inside TOLVANE you can")),
@@ -133,19 +126,19 @@ constexpr auto kOpeningText =
 constexpr auto kOpeningLayout =
     make(divider(2), divider(20), title(26, "O P E N I N G   S C R E E N"), kOpeningText,
          setRow(21), setColumn(9), text("The opening "), keyLetter("S"), text("creen format is:"));
-constexpr auto kOpeningPrompt = make(setRow(23), setColumn(27), setAttribute(kTextAttr),
+constexpr auto kOpeningPrompt = make(setRow(23), setColumn(27), setAttribute(attr::kText),
                                      text("YOUR CHOICE (S,B,eXit):  "), setColumn(51));
 // Both values end in column 72.
-constexpr auto kTreeFormat = make(text("DIRECTORY TREE with FILE DIRECTORY"));
-constexpr auto kFileFormat = make(text("FILE DIRECTORY"), repeatRight(72, ' '));
+constexpr auto kTreeFormat = make(text(names::kTreeFormat));
+constexpr auto kFileFormat = make(text(names::kFileFormat), repeatRight(72, ' '));
 constexpr ScreenPos kSelectorLineStart{22, 8};
 constexpr ScreenPos kSelectorLineEnd{22, 72};
 constexpr auto kSelectorLabel =
-    make(setRow(22), setColumn(8), setAttribute(kTextAttr), text("The selector "), keyLetter("B"),
+    make(setRow(22), setColumn(8), setAttribute(attr::kText), text("The selector "), keyLetter("B"),
          text("ar is preset to:"));
 // The triangle points up at the window of the value above where the bar starts.
-constexpr auto kSelectorInTree = make(setColumn(45), setAttribute(kKeyAttr), glyph(0x1E));
-constexpr auto kSelectorInFiles = make(setColumn(65), setAttribute(kKeyAttr), glyph(0x1E));
+constexpr auto kSelectorInTree = make(setColumn(45), setAttribute(attr::kKey), glyph(0x1E));
+constexpr auto kSelectorInFiles = make(setColumn(65), setAttribute(attr::kKey), glyph(0x1E));
 
 // --- the preference screens ---
 
@@ -167,7 +160,7 @@ struct PreferenceScreen {
 
 void showAt(Screen& screen, ScreenPos pos, ScriptView value) {
   screen.cursorPos = pos;
-  screen.currentAttr = kValueAttr;
+  screen.currentAttr = attr::kValue;
   screen.showScript(value);
 }
 
@@ -226,7 +219,7 @@ constexpr PreferenceScreen kOpeningScreen{24, kOpeningLayout, kOpeningPrompt, sh
 
 bool leavesScreen(std::uint16_t key) {
   std::uint8_t ch = key::foldedChar(key);
-  return ch == kEnterChar || ch == kEscChar || ch == 'X';
+  return ch == key::kEnterChar || ch == key::kEscChar || ch == 'X';
 }
 
 // Draws the screen once; each pass rewrites only the value and the prompt.
@@ -234,7 +227,7 @@ void runPreferenceScreen(Session& session, const PreferenceScreen& page) {
   Screen& screen = session.screen;
   Bytes block = session.target.blockSpan(kPreferencesSize);
   screen.clearScreen();
-  screen.drawFrame({0, 0}, {page.bottomRow, 79}, kFrameAttr);
+  screen.drawFrame({0, 0}, {page.bottomRow, 79}, attr::kFrame);
   screen.showScript(page.layout);
   while (true) {
     page.showValue(screen, block);
@@ -270,7 +263,7 @@ bool offersOpeningScreen(const VersionMap& map) {
 
 void drawMenu(Screen& screen, bool openingScreen) {
   screen.clearScreen();
-  screen.drawFrame({5, 0}, {18, 79}, kFrameAttr);
+  screen.drawFrame({5, 0}, {18, 79}, attr::kFrame);
   screen.showScript(kMenuLayout);
   if (openingScreen) screen.showScript(kOpeningScreenItem);
 }
@@ -301,11 +294,9 @@ void editPreferences(Session& session) {
   Screen& screen = session.screen;
   const std::uint32_t offset = target.targetMap.offset(Block::Preferences);
   Bytes block = target.blockSpan(kPreferencesSize);
-  target.readBlock(block, offset);
-  if (target.exitStatus != 0) return;
+  if (!session.loadBlock(block, offset)) return;
   std::array<std::uint8_t, kPreferencesSize> asRead{};
   std::copy(block.begin(), block.end(), asRead.begin());
-  session.settingsModified = 0;
   const bool openingScreen = offersOpeningScreen(target.targetMap);
 
   while (true) {
@@ -318,10 +309,10 @@ void editPreferences(Session& session) {
         target.writeBlock(block, offset);
         return;
       }
-      if (choice == 'X' || choice == kEscChar) {
+      if (choice == 'X' || choice == key::kEscChar) {
         // Judged once, on leaving: a setting toggled and toggled back is no change.
         if (!std::equal(block.begin(), block.end(), asRead.begin())) {
-          session.settingsModified = 0xFF;
+          session.settingsModified = kSettingsModified;
         }
         if (askSaveChanges(screen, session.settingsModified)) target.writeBlock(block, offset);
         return;

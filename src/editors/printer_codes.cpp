@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "editors/setting_names.h"
 #include "platform/keys.h"
-#include "screen/choice_bar.h"
+#include "screen/attributes.h"
+#include "screen/choice_list.h"
 #include "screen/common_scripts.h"
 #include "screen/line_input.h"
 #include "screen/prompts.h"
@@ -25,8 +27,9 @@ static_assert(kBlockLength == blockSize(Block::PrinterCodes));
 constexpr int kFieldStart = 11;
 constexpr int kFieldEnd = 38;
 constexpr std::size_t kFieldWidth = kFieldEnd - kFieldStart + 1;
+static_assert(kFieldWidth == kPrinterCodeFieldWidth);
+constexpr std::uint8_t kChoiceBarRow = 21;
 constexpr ScreenPos kErrorLine{21, 1};
-constexpr std::uint8_t kModified = 0xFF;
 
 // Every item of a slot is placed relative to its anchor.
 constexpr std::array<ScreenPos, kPrinterCodeSlots> kAnchors = {{
@@ -49,19 +52,15 @@ constexpr auto kMainScreen =
          text("P R I N T   D R I V E R   E D I T O R"), setRow(23), setColumn(25),
          setAttribute(0x07), text("Enter 00 to disable function."));
 
-constexpr auto kResetLabel = make(setAttribute(0x07), text("PRINTER RESET"));
-constexpr auto kEmphasizedOnLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - ON"));
-constexpr auto kEmphasizedOffLabel =
-    make(setAttribute(0x07), text("EMPHASIZED PRINT"), text(" - OFF"));
-constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - ON"));
-constexpr auto kUnderlineOffLabel =
-    make(setAttribute(0x07), text("TRUE UNDERLINE"), text(" - OFF"));
+constexpr auto kResetLabel = make(setAttribute(0x07), text(names::kPrinterReset));
+constexpr auto kEmphasizedOnLabel = make(setAttribute(0x07), text(names::kEmphasizedOn));
+constexpr auto kEmphasizedOffLabel = make(setAttribute(0x07), text(names::kEmphasizedOff));
+constexpr auto kUnderlineOnLabel = make(setAttribute(0x07), text(names::kUnderlineOn));
+constexpr auto kUnderlineOffLabel = make(setAttribute(0x07), text(names::kUnderlineOff));
 constexpr std::array<ScriptView, kPrinterCodeSlots> kLabels = {
     kResetLabel, kEmphasizedOnLabel, kEmphasizedOffLabel, kUnderlineOnLabel, kUnderlineOffLabel};
 
-constexpr auto kNewCodes = make(setAttribute(0x0A), text("New Codes:"));
-constexpr auto kChoiceBar = make(choiceBar(21));
+constexpr auto kNewCodes = make(setAttribute(attr::kKey), text("New Codes:"));
 
 constexpr auto kCharLabel = make(setAttribute(0x07), text("   CHAR:"));
 constexpr auto kHexLabel = make(setAttribute(0x07), text("    HEX:"));
@@ -191,7 +190,7 @@ std::size_t shownLength(std::span<const std::uint8_t> code) {
   return std::min<std::size_t>(code[0], kMaxCodeBytes);
 }
 
-class PrinterCodesEditor {
+class PrinterCodesEditor final : public ChoiceList {
  public:
   explicit PrinterCodesEditor(Session& session)
       : session_(session),
@@ -201,64 +200,43 @@ class PrinterCodesEditor {
         offset_(target_.targetMap.offset(Block::PrinterCodes)) {}
 
   void run() {
-    target_.readBlock(block_, offset_);
-    if (target_.exitStatus != 0) return;
-    session_.settingsModified = 0;
-    selected_ = kResetSlot;
-    drawMainScreen();
-    while (!step()) {
-    }
+    if (!session_.loadBlock(block_, offset_)) return;
+    runChoiceList(screen_, *this, kChoiceBarRow);
   }
 
- private:
-  std::span<std::uint8_t> code(int slot) {
-    return block_.subspan(static_cast<std::size_t>(slot) * kPrinterCodeSize, kPrinterCodeSize);
-  }
+  int count() const override { return static_cast<int>(kPrinterCodeSlots); }
 
-  // One pass of the selection loop; true once the editor is done.
-  bool step() {
-    if (selected_ > kLastSlot) selected_ = kResetSlot;
-    if (selected_ < kResetSlot) selected_ = kLastSlot;
-    const ScreenPos newCodesCell = besideAnchor(selected_, 4, 0);
-    screen_.cursorPos = newCodesCell;
+  void showSelection(int slot) override {
+    screen_.cursorPos = besideAnchor(slot, 4, 0);
     screen_.showScript(kNewCodes);
-    screen_.showScript(kChoiceBar);
-
-    const std::uint16_t keyCode = screen_.readKey();
-    if (key::charCode(keyCode) == 0x00) {
-      move(keyCode, newCodesCell);
-      return false;
-    }
-    std::optional<ChoiceCommand> command = choiceCommand(keyCode);
-    if (!command) return false;
-    switch (*command) {
-      case ChoiceCommand::Edit:
-        if (enterPrinterCode(selected_)) ++selected_;
-        drawMainScreen();
-        return false;
-      case ChoiceCommand::Save:
-        return save();
-      case ChoiceCommand::Leave:
-        return !askSaveChanges(screen_, session_.settingsModified) || save();
-      case ChoiceCommand::Help:
-        showHelp();
-        drawMainScreen();
-        return false;
-    }
-    return false;
   }
 
-  void move(std::uint16_t keyCode, ScreenPos newCodesCell) {
-    std::optional<int> moved = selectionMove(keyCode, selected_, kLastSlot);
-    if (!moved) return;
+  void hideSelection(int slot) override {
+    const ScreenPos newCodesCell = besideAnchor(slot, 4, 0);
     screen_.clearRegion(
         newCodesCell, {newCodesCell.row, static_cast<std::uint8_t>(newCodesCell.col + kFieldEnd)});
-    selected_ = *moved;
   }
 
-  void drawMainScreen() {
+  void edit(int& selected) override {
+    if (enterPrinterCode(selected)) ++selected;
+  }
+
+  // True when the block was written (or the write failed, which exitStatus tells).
+  bool save(int& selected) override {
+    if (std::optional<int> missing = missingOffCode(block_)) {
+      selected = *missing;
+      screen_.cursorPos = kErrorLine;
+      showError(screen_, kPairMessage);
+      redraw();
+      return false;
+    }
+    target_.writeBlock(block_, offset_);
+    return true;
+  }
+
+  void redraw() override {
     screen_.clearScreen();
-    screen_.drawFrame({0, 0}, {24, 79}, 0x06);
+    screen_.drawFrame({0, 0}, {24, 79}, attr::kFrame);
     screen_.showScript(kMainScreen);
     for (int slot = kResetSlot; slot <= kLastSlot; ++slot) {
       screen_.cursorPos = besideAnchor(slot, 0, 11);
@@ -266,6 +244,14 @@ class PrinterCodesEditor {
       screen_.cursorPos = besideAnchor(slot, 1, 2);
       showPrinterCode(slot);
     }
+  }
+
+  ScriptView help() const override { return kHelp; }
+  std::uint8_t modified() const override { return session_.settingsModified; }
+
+ private:
+  std::span<std::uint8_t> code(int slot) {
+    return block_.subspan(static_cast<std::size_t>(slot) * kPrinterCodeSize, kPrinterCodeSize);
   }
 
   // Three rows from the cursor: the code as glyphs, in hexadecimal and in decimal, each byte
@@ -310,7 +296,7 @@ class PrinterCodesEditor {
     LineBuffer buffer = session_.lineBuffer;
     while (true) {
       buffer[0] = 0;
-      screen_.currentAttr = 0x70;
+      screen_.currentAttr = attr::kField;
       const std::uint16_t ending = editLine(screen_, buffer, besideAnchor(slot, 4, kFieldStart),
                                             besideAnchor(slot, 4, kFieldEnd));
       const std::size_t length = std::min<std::size_t>(buffer[0], buffer.size() - 1);
@@ -321,8 +307,8 @@ class PrinterCodesEditor {
         case PrinterCodeEntry::Kind::Empty:
           return false;
         case PrinterCodeEntry::Kind::Code:
-          store(code(slot), entry);
-          session_.settingsModified = kModified;
+          storePrinterCode(code(slot), entry);
+          session_.settingsModified = kSettingsModified;
           return true;
         case PrinterCodeEntry::Kind::BadToken: {
           BadEntryMessage message(typed.subspan(entry.tokenStart, entry.tokenLength));
@@ -338,51 +324,30 @@ class PrinterCodesEditor {
     }
   }
 
-  // A first byte 0 disables the function, whatever follows it.
-  static void store(std::span<std::uint8_t> slotBytes, const PrinterCodeEntry& entry) {
-    slotBytes[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
-    for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
-      slotBytes[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
-    }
-  }
-
-  // The slot of a switch-off code that is missing beside its switch-on code.
-  std::optional<int> missingOffCode() {
-    for (int on : {1, 3}) {
-      if (code(on)[0] != 0 && code(on + 1)[0] == 0) return on + 1;
-    }
-    return std::nullopt;
-  }
-
-  // True when the block was written (or the write failed, which exitStatus tells).
-  bool save() {
-    if (std::optional<int> missing = missingOffCode()) {
-      selected_ = *missing;
-      screen_.cursorPos = kErrorLine;
-      showError(screen_, kPairMessage);
-      drawMainScreen();
-      return false;
-    }
-    target_.writeBlock(block_, offset_);
-    return true;
-  }
-
-  void showHelp() {
-    screen_.clearScreen();
-    screen_.drawFrame({0, 0}, {24, 79}, 0x06);
-    screen_.showScript(kHelp);
-    (void)screen_.readKey();
-  }
-
   Session& session_;
   Screen& screen_;
   TargetFile& target_;
   std::span<std::uint8_t> block_;
   std::uint32_t offset_;
-  int selected_ = kResetSlot;
 };
 
 }  // namespace
+
+void storePrinterCode(std::span<std::uint8_t> slot, const PrinterCodeEntry& entry) {
+  slot[0] = entry.bytes[0] == 0x00 ? std::uint8_t{0} : entry.count;
+  for (std::size_t i = 0; i < kMaxCodeBytes; ++i) {
+    slot[1 + i] = i < entry.count ? entry.bytes[i] : std::uint8_t{0};
+  }
+}
+
+std::optional<int> missingOffCode(std::span<const std::uint8_t> block) {
+  for (std::size_t on : {1u, 3u}) {
+    if (block[on * kPrinterCodeSize] != 0 && block[(on + 1) * kPrinterCodeSize] == 0) {
+      return static_cast<int>(on + 1);
+    }
+  }
+  return std::nullopt;
+}
 
 PrinterCodeEntry parsePrinterCode(std::span<const std::uint8_t> text) {
   PrinterCodeEntry entry;

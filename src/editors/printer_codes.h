@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "editors/session.h"
@@ -15,6 +16,8 @@ namespace dz {
 inline constexpr std::size_t kPrinterCodeSlots = 5;
 inline constexpr std::size_t kPrinterCodeSize = 8;
 inline constexpr std::size_t kMaxCodeBytes = 7;
+// The input field takes an entry of up to 28 characters.
+inline constexpr std::size_t kPrinterCodeFieldWidth = 28;
 
 // What one typed entry amounts to. Pure data, so that the parser can be driven by anything.
 struct PrinterCodeEntry {
@@ -35,6 +38,14 @@ struct PrinterCodeEntry {
 // character is itself, two are hexadecimal, three decimal (low 8 bits). Every byte of
 // `text` is a character, 0x00 included; nothing outside `text` is read.
 [[nodiscard]] PrinterCodeEntry parsePrinterCode(std::span<const std::uint8_t> text);
+
+// Puts an accepted entry into an 8-byte slot: its count and bytes, zeros behind them. A first
+// byte 0 disables the function, whatever follows it.
+void storePrinterCode(std::span<std::uint8_t> slot, const PrinterCodeEntry& entry);
+
+// The slot of a switch-off code missing beside its switch-on code (2 or 4), which the block
+// may not be saved with; nothing when every switch-on code has its switch-off code.
+[[nodiscard]] std::optional<int> missingOffCode(std::span<const std::uint8_t> block);
 
 // Main menu entry 1. A failed read or write is left in session.target.exitStatus.
 void editPrinterCodes(Session& session);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/machine.h"
 #include "screen/line_input.h"
@@ -11,6 +12,9 @@
 #include "target/target_file.h"
 
 namespace dz {
+
+// What settingsModified holds once the user changed something.
+inline constexpr std::uint8_t kSettingsModified = 0xFF;
 
 struct Session {
   explicit Session(Machine& machine)
@@ -22,6 +26,15 @@ struct Session {
   std::uint8_t settingsModified = 0;
   // The scratch buffer of every line-input field (editLine).
   std::array<std::uint8_t, kLineBufferSize> lineBuffer{};
+
+  // Reads an editor's block into `block` and starts it unmodified; false when the read
+  // failed, which target.exitStatus tells.
+  bool loadBlock(std::span<std::uint8_t> block, std::uint32_t offset) {
+    target.readBlock(block, offset);
+    if (target.exitStatus != 0) return false;
+    settingsModified = 0;
+    return true;
+  }
 };
 
 // What every menu entry calls: no arguments besides the session, no result; a failure is

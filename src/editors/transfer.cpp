@@ -57,7 +57,6 @@ constexpr auto kFinished = make(text("Finished transfering settings. "), glyph(0
                                 text("  Press any key to continue."));
 
 constexpr std::uint8_t kQuestionColumn = 9;
-constexpr std::uint8_t kEscChar = 0x1B;
 
 struct Group {
   ScriptView question;
@@ -127,8 +126,10 @@ Next Transfer::attempt() {
   ScreenPos anchor = drawEntryScreen();
   std::optional<std::string_view> entered = enterSource();
   if (!entered) return Next::Return;
-  // No file name is appended: the user names the file itself.
-  if (!canonicalizePath(dos_, sourcePath_, *entered)) {
+  // No file name is appended: the user names the file itself. A host path never falls back
+  // to another file, as DOS's reading of '/' as a separator would make it.
+  std::optional<HostPath> host = dos_.hostPath(*entered);
+  if (!canonicalizePath(dos_, sourcePath_, host ? std::string_view(host->dosPath) : *entered)) {
     setStatus(dos_error::kNotFound);
     return errorLine();
   }
@@ -148,7 +149,7 @@ Next Transfer::attempt() {
   std::uint8_t answer = key::foldedChar(screen_.readKey());
   if (answer != 'Y') {
     closeFiles();
-    return answer == kEscChar ? Next::Return : Next::EntryScreen;
+    return answer == key::kEscChar ? Next::Return : Next::EntryScreen;
   }
   copyGroups();
   closeFiles();
@@ -218,12 +219,9 @@ bool Transfer::readSourceHeader() {
 void Transfer::copyGroups() {
   screen_.cursorPos.row = static_cast<std::uint8_t>(screen_.cursorPos.row + 2);
   screen_.currentAttr = 0x07;
-  OpenResult file = dos_.open(target_.targetPath, OpenMode::Write);
-  if (file.error != dos_error::kNone) {
-    setStatus(static_cast<std::int16_t>(file.error));
-    return;
-  }
-  destination_ = file.handle;
+  std::optional<int> destination = target_.openTarget(OpenMode::Write);
+  if (!destination) return;
+  destination_ = *destination;
   for (const Group& group : kGroups) {
     if (sourceMap_.has(group.offeredWhen) && target_.targetMap.has(group.offeredWhen)) {
       askGroup(group);
@@ -243,7 +241,12 @@ void Transfer::askGroup(const Group& group) {
   };
   bool copied = copy(group.first);
   if (group.second) copied = copy(*group.second) && copied;
-  // Done is a promise that the group arrived; a short read or write never earns it.
+  // Done is a promise that the group is on the disk; a short read or write, or a flush that
+  // failed, never earns it.
+  if (copied && dos_.flush(destination_) != dos_error::kNone) {
+    setStatus(kStatusShortTransfer);
+    copied = false;
+  }
   if (copied) screen_.showScript(kDone);
 }
 

@@ -2,6 +2,7 @@
 // character in the low byte (0 for extended keys).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace dz::key {
@@ -27,9 +28,16 @@ inline constexpr std::uint16_t kCtrlLeft = 0x7300;
 inline constexpr std::uint16_t kCtrlRight = 0x7400;
 inline constexpr std::uint16_t kCtrlHome = 0x7700;
 inline constexpr std::uint16_t kCtrlEnd = 0x7500;
+inline constexpr std::uint16_t kCtrlPgUp = 0x8400;
+inline constexpr std::uint16_t kCtrlPgDn = 0x7600;
+inline constexpr std::uint16_t kShiftTab = 0x0F00;
+// The numeric keypad's digits 0 to 9 with NumLock on: the digit and the key's own scan code.
+inline constexpr std::array<std::uint16_t, 10> kKeypadDigits = {
+    0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
 inline constexpr std::uint16_t kF1 = 0x3B00;  // F2 to F10 follow: 0x3C00 ... 0x4400
 inline constexpr std::uint16_t kF10 = 0x4400;
 inline constexpr std::uint16_t kAltX = 0x2D00;
+inline constexpr std::uint16_t kCtrlC = 0x2E03;
 
 constexpr std::uint8_t scanCode(std::uint16_t key) {
   return static_cast<std::uint8_t>(key >> 8);
@@ -37,6 +45,9 @@ constexpr std::uint8_t scanCode(std::uint16_t key) {
 constexpr std::uint8_t charCode(std::uint16_t key) {
   return static_cast<std::uint8_t>(key & 0xFF);
 }
+// The characters of Enter and Esc, which the letter commands are compared with.
+inline constexpr std::uint8_t kEnterChar = charCode(kEnter);
+inline constexpr std::uint8_t kEscChar = charCode(kEsc);
 constexpr std::uint16_t make(std::uint8_t scan, std::uint8_t ch) {
   return static_cast<std::uint16_t>(scan << 8 | ch);
 }

@@ -70,8 +70,10 @@ class Keyboard {
   // Discards every key that has arrived but not been read (type-ahead).
   virtual void flush() = 0;
   [[nodiscard]] virtual bool keyWaiting() = 0;
-  // Waits for the next key and returns its BIOS code.
-  [[nodiscard]] virtual std::uint16_t waitKey() = 0;
+  // Waits for the next key and returns its BIOS code. While the screen cannot be seen (a
+  // terminal window too small for it), keys are thrown away, so that none acts unseen, except
+  // those in `heardUnseen`.
+  [[nodiscard]] virtual std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) = 0;
 };
 
 // DOS error numbers that the program names; any other nonzero value is "unexpected".
@@ -84,14 +86,40 @@ inline constexpr std::uint16_t kTooManyOpen = 24;
 
 enum class OpenMode { Read, Write };
 
+// What tells one file from another while the program runs, whatever name it goes by: on a
+// POSIX host the device and the inode, on Windows the volume serial number and the file
+// index. The program only ever compares two of them.
+class FileIdentity {
+ public:
+  constexpr FileIdentity() = default;
+  constexpr FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file) {}
+  friend constexpr bool operator==(const FileIdentity&, const FileIdentity&) = default;
+
+ private:
+  std::uint64_t volume_ = 0;
+  std::uint64_t file_ = 0;
+};
+
 struct [[nodiscard]] OpenResult {
+  constexpr OpenResult() = default;
+  // A failure needs no identity.
+  constexpr OpenResult(int handle_, std::uint16_t error_, FileIdentity identity_ = {})
+      : handle(handle_), error(error_), identity(identity_) {}
+
   int handle = -1;
   std::uint16_t error = dos_error::kNone;
+  FileIdentity identity;  // of the file that the handle reaches
 };
 
 struct [[nodiscard]] TransferResult {
   std::size_t count = 0;
   std::uint16_t error = dos_error::kNone;
+};
+
+// A path of the host in DOS terms.
+struct HostPath {
+  std::string dosPath;     // canonical: "Z:\HOME\ME\TLV", "Z:\" for the root
+  bool directory = false;  // it names an existing directory
 };
 
 // Byte-exact DOS file services and the drive facts that canonical paths need. Paths are
@@ -106,15 +134,24 @@ class Dos {
   // drive that does not exist. Returned whole, even past DOS's 63 characters.
   [[nodiscard]] virtual std::optional<std::string> currentDirectory(std::uint8_t drive) = 0;
 
+  // A path of the host as the user typed it ("~/old/tl.com", "/opt/tlv", "My Dir"), so that
+  // it never falls back to another file: nothing for a text that is not one and keeps its
+  // DOS meaning ("..\TLV", "Z:\OPT\TLV").
+  [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
+
   // Opens an existing regular file; Write neither creates nor truncates.
   virtual OpenResult open(std::string_view path, OpenMode mode) = 0;
-  // Absolute seek; its result is not examined by the program.
+  // Absolute seek; its result is not examined by the program. A seek that fails makes every
+  // read and write of the handle move nothing, with an error, until a seek succeeds: no
+  // byte is ever moved at another offset than the one asked for.
   virtual void seek(int handle, std::uint32_t offset) = 0;
   virtual TransferResult read(int handle, std::span<std::uint8_t> into) = 0;
   // Writes in place only: a write that would reach past the end of the file moves nothing,
   // so a settings block can never grow or pad a damaged TL.COM.
   virtual TransferResult write(int handle, std::span<const std::uint8_t> from) = 0;
-  // Nonzero when a written file could not be brought to stable storage.
+  // Brings what was written through the handle to stable storage; nonzero when it could not.
+  [[nodiscard]] virtual std::uint16_t flush(int handle) = 0;
+  // Flushes a written file as flush does; nonzero when that failed.
   [[nodiscard]] virtual std::uint16_t close(int handle) = 0;
 };
 

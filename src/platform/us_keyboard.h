@@ -4,6 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
 
 namespace dz {
 
@@ -39,6 +43,21 @@ constexpr std::uint16_t ctrlLetterKeyCode(unsigned char letter) {
 constexpr std::uint16_t altLetterKeyCode(unsigned char letter) {
   unsigned char upper = (letter >= 'a' && letter <= 'z') ? letter - 0x20 : letter;
   return static_cast<std::uint16_t>(kUsScanCodes[upper - 0x20] << 8);
+}
+
+// The keys that type a text: a carriage return is Enter, a printable character its key, and
+// any other byte Alt and the keypad. The one way tests, the in-memory keyboard and the
+// replays turn text into keys.
+constexpr std::uint16_t typingKey(unsigned char c) {
+  if (c == '\r') return key::kEnter;
+  std::uint16_t code = asciiKeyCode(c);
+  return code != 0 ? code : c;
+}
+inline std::vector<std::uint16_t> typingKeys(std::string_view text) {
+  std::vector<std::uint16_t> keys;
+  keys.reserve(text.size());
+  for (char c : text) keys.push_back(typingKey(static_cast<unsigned char>(c)));
+  return keys;
 }
 
 static_assert(asciiKeyCode('a') == 0x1E61 && asciiKeyCode('A') == 0x1E41);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/keys.h"
+#include "screen/attributes.h"
 #include "screen/script.h"
 
 namespace dz {
@@ -15,11 +16,12 @@ namespace script {
 // The legend in 0x07, its key marks in 0x0A over it, and the cursor left just after
 // "YOUR CHOICE:", where the key is echoed.
 constexpr auto choiceBar(std::uint8_t row) {
-  return join(setRow(row), setColumn(1), setAttribute(0x07), repeatRight(9, ' '),
+  return join(setRow(row), setColumn(1), setAttribute(attr::kText), repeatRight(9, ' '),
               text("YOUR CHOICE:"), repeatRight(27, ' '),
-              text("/  Select    Edit    Save    Exit    Help"), setAttribute(0x0A), setColumn(27),
-              glyph(0x19), setColumn(29), glyph(0x18), setColumn(39), text("E"), setColumn(47),
-              text("S"), setColumn(55), text("X"), setColumn(63), text("H"), setColumn(23));
+              text("/  Select    Edit    Save    Exit    Help"), setAttribute(attr::kKey),
+              setColumn(27), glyph(0x19), setColumn(29), glyph(0x18), setColumn(39), text("E"),
+              setColumn(47), text("S"), setColumn(55), text("X"), setColumn(63), text("H"),
+              setColumn(23));
 }
 
 }  // namespace script

@@ -205,7 +205,7 @@ std::uint16_t editLine(Screen& screen, LineBuffer buffer, ScreenPos start, Scree
   std::uint16_t code = 0;
   do {
     field.placeCursor();
-    code = screen.keyboard().waitKey();
+    code = screen.keyboard().waitKey({});
   } while (field.handle(code));
 
   buffer[static_cast<std::size_t>(field.end()) + 1] = 0x00;

@@ -1,6 +1,7 @@
 #include "screen/prompts.h"
 
 #include "platform/keys.h"
+#include "screen/attributes.h"
 
 namespace dz {
 
@@ -33,6 +34,13 @@ void showError(Screen& screen, ScriptView message) {
   ScreenPos reached = screen.cursorPos;
   (void)screen.readKey();
   screen.clearRegion(start, reached);
+}
+
+void showHelpScreen(Screen& screen, ScriptView help) {
+  screen.clearScreen();
+  screen.drawFrame({0, 0}, {24, 79}, attr::kFrame);
+  screen.showScript(help);
+  (void)screen.readKey();
 }
 
 }  // namespace dz

@@ -1,4 +1,5 @@
-// The two dialogs every editor shares: the save question on leaving, and the error line.
+// The dialogs every editor shares: the save question on leaving, the error line and the help
+// screen.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,8 @@ namespace dz {
 // and blanks the line again through the last cell the message reached. Afterwards cursorPos
 // is back at the start and currentAttr is 0x07.
 void showError(Screen& screen, ScriptView message);
+
+// Clears the screen, draws the full-screen frame and the help script, and waits for any key.
+void showHelpScreen(Screen& screen, ScriptView help);
 
 }  // namespace dz

@@ -158,10 +158,10 @@ void Screen::drawFrame(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t at
   drawBox(topLeft, bottomRight, attr);
 }
 
-std::uint16_t Screen::readKey() {
+std::uint16_t Screen::readKey(std::span<const std::uint16_t> heardUnseen) {
   // A prompt is never answered by a key pressed before it was shown.
   keyboard_.flush();
-  std::uint16_t key = keyboard_.waitKey();
+  std::uint16_t key = keyboard_.waitKey(heardUnseen);
   // Keys typed as Alt plus keypad digits (scan code 0) are not echoed.
   if ((key >> 8) != 0) {
     video_.writeChars(video_.cursor(), static_cast<std::uint8_t>(key & 0xFF), currentAttr, 1);

@@ -43,8 +43,9 @@ class Screen {
   void drawBox(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr);
 
   // --- keyboard and cursor ---
-  // Discards type-ahead, waits for a key and echoes its character at the visible cursor.
-  std::uint16_t readKey();
+  // Discards type-ahead, waits for a key and echoes its character at the visible cursor. Keys
+  // typed while the screen cannot be seen are thrown away, except those in `heardUnseen`.
+  std::uint16_t readKey(std::span<const std::uint16_t> heardUnseen = {});
   void initCursorShape();
   // The normal shape, or the taller insert shape of the line-input field.
   void setInsertCursor(bool insert);

@@ -1,38 +1,172 @@
 // The process: host conventions first, then the whole program on the real machine.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/host_dos.h"
+#include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
+#include "platform/posix/text_files.h"
+#include "settings_text/commands.h"
 #include "shell/program.h"
 
 namespace {
 
+// Kept within 80 columns.
 constexpr const char* kUsage =
     "Usage: dudazavu [PATH]\n"
+    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
+    "       dudazavu --import FILE [--dry-run] [PATH]\n"
+    "       dudazavu --info [PATH]\n"
+    "       dudazavu --keys\n"
+    "       dudazavu --help | --version\n"
     "\n"
-    "Configures the TOLVANE file manager by editing the settings inside its program file\n"
-    "TL.COM, in place. PATH is the directory that holds TL.COM: a host directory such as\n"
-    "~/tolvane or build/demo, or a DOS path such as Z:\\HOME\\ALICE\\TOLVANE or ..\\TLV.\n"
-    "Without PATH, TL.COM is looked for in the current directory.\n"
+    "Configures the TOLVANE file manager by editing the settings inside its program\n"
+    "file TL.COM, in place. PATH is the directory that holds TL.COM: a host path such\n"
+    "as ~/tolvane or build/demo, or a DOS path such as ..\\TLV or Z:\\HOME\\ALICE\\TLV.\n"
+    "Without PATH, TL.COM is looked for in the current directory. Put -- before a\n"
+    "PATH that begins with '-'.\n"
     "\n"
+    "Options:\n"
+    "  --export         write the settings of TL.COM to standard output as TOML text\n"
+    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
+    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
+    "                   the whole text is checked first, and any error writes nothing\n"
+    "  --dry-run        with --import: tell what would change, and write nothing\n"
+    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
     "  -h, --help, /?   show this text\n"
-    "  --version        show the version\n";
+    "  --version        show the version\n"
+    "  --keys           show the bytes each key sends and the PC key they become,\n"
+    "                   to find out why a key does not work; Ctrl-C leaves\n"
+    "\n"
+    "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
+    "\n"
+    "The terminal must be able to move the cursor. A window smaller than 80 x 25 is\n"
+    "asked to resize; until it fits, the program waits and keys do nothing but quit.\n"
+    "\n"
+    "Exit status:\n"
+    "  0     ended from the main menu, or the command did its work\n"
+    "  1     the command line, the terminal or the settings text was refused\n"
+    "  2     TL.COM not found\n"
+    "  13    TL.COM is write protected, or access was denied\n"
+    "  24    too many files open\n"
+    "  100   unknown TOLVANE version\n"
+    "  101   TL.COM could not be read or written whole\n"
+    "  other a DOS error number, or 128 + N after signal N\n"
+    "\n"
+    "Environment:\n"
+    "  TERM       the terminal's type; \"dumb\" and the vt100 family get monochrome\n"
+    "  NO_COLOR   when set and not empty, monochrome\n"
+    "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n";
+
+constexpr const char* kVersion =
+    "DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY (dudazavu " DZ_VERSION ")\n";
+
+// A text that cannot be written (a closed pipe, a full disk) is a failure, not a success.
+int print(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "dudazavu: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+// What the settings commands say: errors at once on standard error, the text kept for the end
+// so that a failed command leaves no half-written output.
+class HostConsole final : public dz::settings::Console {
+ public:
+  void out(std::string_view text) override { output_ += text; }
+  void error(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  std::string pathName(std::string_view dosPath) override {
+    std::optional<std::string> host = hostPathOf(dosPath);
+    if (host) targetHostPath_ = *host;
+    return host ? std::string(dosPath) + " (" + *host + ")" : std::string(dosPath);
+  }
+
+  const std::string& output() const { return output_; }
+  const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
+
+ private:
+  // A missing file has no host path; its directory may.
+  static std::optional<std::string> hostPathOf(std::string_view dosPath) {
+    if (auto host = dz::posix::hostPathOf(dosPath)) return host;
+    std::size_t slash = dosPath.rfind('\\');
+    if (slash == std::string_view::npos) return std::nullopt;
+    auto directory = dz::posix::hostPathOf(dosPath.substr(0, slash + 1));
+    if (!directory) return std::nullopt;
+    return (directory->ends_with('/') ? *directory : *directory + "/") +
+           std::string(dosPath.substr(slash + 1));
+  }
+
+  std::string output_;
+  std::optional<std::string> targetHostPath_;
+};
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "dudazavu: %s\n", message.c_str());
+  return 1;
+}
+
+// --export, --import and --info: no terminal, the host's files as drive Z:.
+int runSettingsCommand(const dz::posix::StartRequest& request,
+                       std::optional<std::string> argument) {
+  dz::posix::HostDos dos;
+  HostConsole console;
+  int status = 0;
+  switch (request.mode) {
+    case dz::posix::Mode::Export:
+      status = dz::settings::exportSettings(dos, console, argument);
+      break;
+    case dz::posix::Mode::Import: {
+      std::string whyNot;
+      std::optional<std::string> text = dz::posix::readTextFile(request.importFile, whyNot);
+      if (!text) return fail("cannot read " + request.importFile + ": " + whyNot);
+      status = dz::settings::importSettings(dos, console, argument, request.importFile, *text,
+                                            request.dryRun);
+      break;
+    }
+    default:
+      status = dz::settings::reportFile(dos, console, argument);
+      break;
+  }
+  if (status != 0) return status;
+  if (!request.output) return print(console.output().c_str());
+  const std::string& file = *request.output;
+  if (console.targetHostPath() && dz::posix::sameHostFile(file, *console.targetHostPath())) {
+    return fail("refusing to write the settings text over TL.COM itself: " + file);
+  }
+  std::string whyNot;
+  if (!dz::posix::writeTextFile(file, console.output(), request.force, whyNot)) {
+    return fail("cannot write " + file + ": " + whyNot);
+  }
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   dz::posix::StartRequest request = dz::posix::readCommandLine(argc, argv);
-  switch (request.kind) {
-    case dz::posix::StartRequest::Kind::Usage:
-      std::fputs(kUsage, stdout);
-      return 0;
-    case dz::posix::StartRequest::Kind::Version:
-      std::puts("DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY (dudazavu " DZ_VERSION ")");
-      return 0;
-    case dz::posix::StartRequest::Kind::Run:
+  if (request.refused()) {
+    std::fprintf(stderr, "dudazavu: %s. Try 'dudazavu --help'.\n", request.refusal.c_str());
+    return 1;
+  }
+  switch (request.mode) {
+    case dz::posix::Mode::Usage:
+      return print(kUsage);
+    case dz::posix::Mode::Version:
+      return print(kVersion);
+    case dz::posix::Mode::KeyTest:
+      return dz::posix::runKeyTest();
+    case dz::posix::Mode::Run:
+    case dz::posix::Mode::Export:
+    case dz::posix::Mode::Import:
+    case dz::posix::Mode::Info:
       break;
   }
+  std::optional<std::string> argument = request.argument();
+  if (request.mode != dz::posix::Mode::Run) return runSettingsCommand(request, argument);
   std::string whyNot;
   auto host = dz::posix::PosixMachine::start(whyNot);
   if (!host) {
@@ -40,7 +174,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   dz::Machine machine = host->machine();
-  int status = dz::runDudazavu(machine, request.argument);
+  int status = dz::runDudazavu(machine, argument);
   host->finish();
   return status;
 }

@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "editors/printer_codes.h"
 #include "editors/transfer.h"
 #include "platform/keys.h"
+#include "screen/attributes.h"
 #include "screen/script.h"
 
 namespace dz {
@@ -19,8 +21,8 @@ using namespace script;
 
 template <std::size_t K, std::size_t D>
 constexpr auto menuLine(std::uint8_t col, const char (&keyText)[K], const char (&description)[D]) {
-  return join(nextRow(), setColumn(col), setAttribute(0x0A), text(keyText), setAttribute(0x07),
-              text(description));
+  return join(nextRow(), setColumn(col), setAttribute(attr::kKey), text(keyText),
+              setAttribute(attr::kText), text(description));
 }
 
 // The lines stand on consecutive rows from row 4, so each starts with NextRow.
@@ -39,35 +41,35 @@ constexpr auto kVersionLabel = make(setAttribute(0x07), text("  Ver: "), setAttr
 constexpr auto kPrompt =
     make(setRow(14), setColumn(2), setAttribute(0x07), text("Configure What: "));
 
+// A new editor is its own file and one row here.
 struct MenuEntry {
   std::uint8_t key;
   std::optional<Block> needs;  // passed on to the next entry when the version lacks it
   MenuAction action;
+  Editor editor;
 };
 
 constexpr std::array<MenuEntry, 5> kMenuEntries = {{
-    {'1', std::nullopt, MenuAction::PrinterCodes},
-    {'2', Block::Macros, MenuAction::Macros},
-    {'3', Block::Preferences, MenuAction::Preferences},
-    {'4', Block::MonoColors, MenuAction::Colors},
-    {'C', std::nullopt, MenuAction::Transfer},
+    {'1', std::nullopt, MenuAction::PrinterCodes, editPrinterCodes},
+    {'2', Block::Macros, MenuAction::Macros, editMacros},
+    {'3', Block::Preferences, MenuAction::Preferences, editPreferences},
+    {'4', Block::MonoColors, MenuAction::Colors, editColors},
+    {'C', std::nullopt, MenuAction::Transfer, transferSettings},
 }};
 
-Editor editorFor(MenuAction action) {
-  switch (action) {
-    case MenuAction::PrinterCodes:
-      return editPrinterCodes;
-    case MenuAction::Macros:
-      return editMacros;
-    case MenuAction::Preferences:
-      return editPreferences;
-    case MenuAction::Colors:
-      return editColors;
-    case MenuAction::Transfer:
-      return transferSettings;
-    default:
-      return nullptr;
+bool isQuitKey(std::uint16_t key) {
+  return std::find(kQuitKeys.begin(), kQuitKeys.end(), key) != kQuitKeys.end();
+}
+
+// The entry that a key opens on the menu of a version.
+const MenuEntry* menuEntry(const VersionMap& map, std::uint16_t key) {
+  std::uint8_t ch = key::foldedChar(key);
+  for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
+    if (kMenuEntries[i].key != ch) continue;
+    while (kMenuEntries[i].needs && !map.has(*kMenuEntries[i].needs)) ++i;
+    return &kMenuEntries[i];
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ void drawMainMenu(Session& session) {
   Screen& screen = session.screen;
   const VersionMap& map = session.target.targetMap;
   screen.clearScreen();
-  screen.drawFrame({0, 0}, {15, 79}, 0x06);
+  screen.drawFrame({0, 0}, {15, 79}, attr::kFrame);
   screen.showScript(kMenuHead);
   if (map.has(Block::MonoColors)) screen.showScript(kColorsLine);
   // Both lines come from one script, shown for the macro block alone.
@@ -90,20 +92,14 @@ void drawMainMenu(Session& session) {
 }
 
 MenuAction menuAction(const VersionMap& map, std::uint16_t key) {
-  if (key == key::kAltX) return MenuAction::Leave;
-  std::uint8_t ch = key::foldedChar(key);
-  for (std::size_t i = 0; i < kMenuEntries.size(); ++i) {
-    if (kMenuEntries[i].key != ch) continue;
-    while (kMenuEntries[i].needs && !map.has(*kMenuEntries[i].needs)) ++i;
-    return kMenuEntries[i].action;
-  }
-  return MenuAction::None;
+  if (isQuitKey(key)) return MenuAction::Leave;
+  const MenuEntry* entry = menuEntry(map, key);
+  return entry ? entry->action : MenuAction::None;
 }
 
 bool dispatchMenuKey(Session& session, std::uint16_t key) {
-  MenuAction action = menuAction(session.target.targetMap, key);
-  if (action == MenuAction::Leave) return false;
-  if (Editor editor = editorFor(action)) editor(session);
+  if (isQuitKey(key)) return false;
+  if (const MenuEntry* entry = menuEntry(session.target.targetMap, key)) entry->editor(session);
   return true;
 }
 

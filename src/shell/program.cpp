@@ -19,32 +19,11 @@ constexpr auto kTry =
     make(text("Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"),
          columnZero(), nextRow());
 
-constexpr std::string_view kTargetFileName = "TL.COM";
-
 // Builds targetPath, reads the header and identifies the version; false when any step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
-  TargetFile& target = session.target;
   session.screen.initCursorShape();
-
-  std::string directory(argument.value_or(""));
-  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-    directory += '\\';
-  }
-  std::optional<std::size_t> fileNamePos =
-      canonicalizePath(target.dos(), target.targetPath, directory);
-  if (!fileNamePos) {
-    target.exitStatus = dos_error::kNotFound;
-    return false;
-  }
-  target.targetPath.resize(*fileNamePos);
-  target.targetPath += kTargetFileName;
-
-  auto header = target.blockSpan(kHeaderSize);
-  target.readBlock(header, 0);
-  if (target.exitStatus != 0) return false;
-  target.identifyVersion(target.targetMap, fingerprintOf(header));
-  return target.exitStatus == 0;
+  return session.target.locate(argument);
 }
 
 void exitSequence(Session& session) {
@@ -57,12 +36,15 @@ void exitSequence(Session& session) {
   // The messages are fixed texts without control bytes, shown as plain text.
   screen.writeText(target.statusMessage());
   screen.showScript(kNewLine);
-  if (target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion) {
+  bool misplaced =
+      target.exitStatus == dos_error::kNotFound || target.exitStatus == kStatusUnknownVersion;
+  // The path that now names another file is shown too, but calling again would not help.
+  if (misplaced || target.exitStatus == kStatusFileReplaced) {
     screen.showScript(kAt);
     screen.writeText(target.targetPath);
     screen.showScript(kNewLine);
-    screen.showScript(kTry);
   }
+  if (misplaced) screen.showScript(kTry);
 }
 
 }  // namespace
@@ -72,7 +54,8 @@ int runDudazavu(Machine& machine, std::optional<std::string_view> argument) {
   if (startUp(session, argument)) {
     while (true) {
       drawMainMenu(session);
-      if (!dispatchMenuKey(session, session.screen.readKey())) break;
+      // Even where the menu cannot be seen, the quit keys still leave.
+      if (!dispatchMenuKey(session, session.screen.readKey(kQuitKeys))) break;
       if (session.target.exitStatus != 0) break;
     }
   }

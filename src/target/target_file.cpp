@@ -18,6 +18,8 @@ bool isSeparator(char c) {
 // component is cut after its twelfth character.
 constexpr int kComponentLimit = 12;
 
+constexpr std::string_view kTargetFileName = "TL.COM";
+
 }  // namespace
 
 std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
@@ -89,6 +91,8 @@ std::string_view statusMessage(std::int16_t status) {
       return "Unknown TOLVANE version";
     case kStatusShortTransfer:
       return "Unable to read/write to file";
+    case kStatusFileReplaced:
+      return "TOLVANE program file was replaced or moved while DUDAZAVU ran";
     default:
       return "Unexpected error";
   }
@@ -98,31 +102,81 @@ void TargetFile::identifyVersion(VersionMap& map, std::uint16_t fingerprint) {
   if (!lookUpVersion(map, fingerprint)) exitStatus = kStatusUnknownVersion;
 }
 
-void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
-  OpenResult file = dos_.open(targetPath, OpenMode::Read);
+namespace {
+
+// The directory of TL.COM as a DOS text, from the argument: a host path in its DOS form (a path
+// to TL.COM itself meaning its directory), anything else in its DOS meaning.
+std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
+  std::string directory(argument.value_or(""));
+  if (auto host = dos.hostPath(directory)) {
+    directory = host->dosPath;
+    std::size_t name = directory.rfind('\\') + 1;
+    if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
+      directory.resize(name);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  return directory;
+}
+
+}  // namespace
+
+bool TargetFile::locate(std::optional<std::string_view> argument) {
+  std::optional<std::size_t> fileNamePos =
+      canonicalizePath(dos_, targetPath, directoryOf(dos_, argument));
+  if (!fileNamePos) {
+    exitStatus = dos_error::kNotFound;
+    return false;
+  }
+  targetPath.resize(*fileNamePos);
+  targetPath += kTargetFileName;
+
+  auto header = blockSpan(kHeaderSize);
+  readBlock(header, 0);
+  if (exitStatus != 0) return false;
+  identifyVersion(targetMap, fingerprintOf(header));
+  return exitStatus == 0;
+}
+
+std::optional<int> TargetFile::openTarget(OpenMode mode) {
+  OpenResult file = dos_.open(targetPath, mode);
   if (file.error != dos_error::kNone) {
     exitStatus = static_cast<std::int16_t>(file.error);
-    return;
+    return std::nullopt;
   }
-  dos_.seek(file.handle, offset);
-  TransferResult moved = dos_.read(file.handle, buffer);
+  if (!targetIdentity) {
+    targetIdentity = file.identity;
+  } else if (file.identity != *targetIdentity) {
+    // Another file under the same name (a new one, a link, a name taken over by another
+    // directory): the settings must not land in it.
+    (void)dos_.close(file.handle);
+    exitStatus = kStatusFileReplaced;
+    return std::nullopt;
+  }
+  return file.handle;
+}
+
+void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
+  std::optional<int> handle = openTarget(OpenMode::Read);
+  if (!handle) return;
+  dos_.seek(*handle, offset);
+  TransferResult moved = dos_.read(*handle, buffer);
   if (moved.error != dos_error::kNone || moved.count != buffer.size()) {
     exitStatus = kStatusShortTransfer;
   }
-  (void)dos_.close(file.handle);
+  (void)dos_.close(*handle);
 }
 
 void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset) {
-  OpenResult file = dos_.open(targetPath, OpenMode::Write);
-  if (file.error != dos_error::kNone) {
-    exitStatus = static_cast<std::int16_t>(file.error);
-    return;
-  }
-  dos_.seek(file.handle, offset);
-  TransferResult moved = dos_.write(file.handle, buffer);
+  std::optional<int> handle = openTarget(OpenMode::Write);
+  if (!handle) return;
+  dos_.seek(*handle, offset);
+  TransferResult moved = dos_.write(*handle, buffer);
   bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();
   // A written file that cannot be flushed to stable storage may not hold the settings.
-  if (dos_.close(file.handle) != dos_error::kNone) complete = false;
+  if (dos_.close(*handle) != dos_error::kNone) complete = false;
   if (!complete) exitStatus = kStatusShortTransfer;
 }
 

@@ -17,6 +17,8 @@ namespace dz {
 // Status values besides the DOS error numbers of a failed open.
 inline constexpr std::int16_t kStatusUnknownVersion = 100;
 inline constexpr std::int16_t kStatusShortTransfer = 101;
+// TL.COM's path reached another file than the one identified at start.
+inline constexpr std::int16_t kStatusFileReplaced = 102;
 
 // Writes the canonical full path of `source` (a text that ends at NUL, carriage return or the
 // end of the view) into `destination` and returns the file-name position: just past the last
@@ -41,6 +43,13 @@ class TargetFile {
   std::array<std::uint8_t, kBlockBufferSize> blockBuffer{};
   std::string targetPath;
   VersionMap targetMap;
+  // The file that the first open of targetPath reached, which start-up identifies; every
+  // later open must reach it again.
+  std::optional<FileIdentity> targetIdentity;
+
+  // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
+  // the identified one kStatusFileReplaced, and no handle open.
+  [[nodiscard]] std::optional<int> openTarget(OpenMode mode);
 
   // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,
   // a failed open its error number.
@@ -54,6 +63,10 @@ class TargetFile {
   // Sets exitStatus to 100 for an unknown fingerprint.
   void identifyVersion(VersionMap& map, std::uint16_t fingerprint);
   std::string_view statusMessage() const { return dz::statusMessage(exitStatus); }
+  // Builds targetPath for TL.COM from the program's argument as typed (a host path or a DOS
+  // directory; the current directory when there is none), reads the header and identifies
+  // the version; false when a step failed, with exitStatus set.
+  bool locate(std::optional<std::string_view> argument);
 
   Dos& dos() { return dos_; }
 

@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/posix/host_dos.h"
-#include "temp_dir.h"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace dz::posix {
 namespace {
 
-using Kind = StartRequest::Kind;
-
 struct Case {
   std::vector<const char*> args;
-  Kind kind;
-  std::optional<std::string> argument;
+  Mode mode;
+  std::vector<std::string> operands;
+  std::string refusal;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -24,65 +22,122 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CommandLine, OnlyTheFirstArgumentCounts) {
+TEST_P(CommandLine, Reads) {
   std::vector<const char*> argv = {"dudazavu"};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
   StartRequest request = readCommandLine(static_cast<int>(argv.size()), argv.data());
-  EXPECT_EQ(request.kind, GetParam().kind);
-  EXPECT_EQ(request.argument, GetParam().argument);
+  EXPECT_EQ(request.refusal, GetParam().refusal);
+  if (!request.refused()) {
+    EXPECT_EQ(request.mode, GetParam().mode);
+    EXPECT_EQ(request.operands, GetParam().operands);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+INSTANTIATE_TEST_SUITE_P(Accepted, CommandLine,
                          ::testing::ValuesIn(std::vector<Case>{
-                             {{}, Kind::Run, std::nullopt},
-                             {{"-h"}, Kind::Usage, std::nullopt},
-                             {{"--help"}, Kind::Usage, std::nullopt},
-                             {{"/?"}, Kind::Usage, std::nullopt},
-                             {{"--version"}, Kind::Version, std::nullopt},
-                             {{"--verbose"}, Kind::Run, "--verbose"},
-                             {{"a:"}, Kind::Run, "a:"},
-                             {{"..\\x"}, Kind::Run, "..\\x"},
-                             {{"/d:\\x"}, Kind::Run, "/d:\\x"},
-                             {{"util", "-h"}, Kind::Run, "util"},
-                             {{"/"}, Kind::Run, "Z:\\"},
+                             {{}, Mode::Run, {}, ""},
+                             {{"a:"}, Mode::Run, {"a:"}, ""},
+                             {{"..\\x"}, Mode::Run, {"..\\x"}, ""},
+                             {{"/d:\\x"}, Mode::Run, {"/d:\\x"}, ""},
+                             {{"-"}, Mode::Run, {"-"}, ""},
+                             {{"-h"}, Mode::Usage, {}, ""},
+                             {{"--help"}, Mode::Usage, {}, ""},
+                             {{"/?"}, Mode::Usage, {}, ""},
+                             {{"--version"}, Mode::Version, {}, ""},
+                             {{"--keys"}, Mode::KeyTest, {}, ""},
+                             {{"--keys", "--help"}, Mode::Usage, {}, ""},
+                             // An option may follow the operand; the first of --help and --version
+                             // wins over whatever else is asked.
+                             {{"util", "--help"}, Mode::Usage, {"util"}, ""},
+                             {{"--version", "--help"}, Mode::Version, {}, ""},
+                             {{"--help", "--version"}, Mode::Usage, {}, ""},
+                             // After "--" nothing is an option.
+                             {{"--", "--help"}, Mode::Run, {"--help"}, ""},
+                             {{"--", "-x"}, Mode::Run, {"-x"}, ""},
+                             {{"--", "/?"}, Mode::Run, {"/?"}, ""},
+                             {{"--"}, Mode::Run, {}, ""},
                          }));
 
-class Bridge : public ::testing::Test {
- protected:
-  Bridge() { dir_.mkdir("My Games/tlv"); }
-  std::string dosOf(const std::string& tail) const {
-    return "Z:\\" + dosSpellingOf(dir_.path()) + "\\" + tail;
-  }
-  test::TempDir dir_;
+INSTANTIATE_TEST_SUITE_P(
+    Refused, CommandLine,
+    ::testing::ValuesIn(std::vector<Case>{
+        {{"--foo"}, Mode::Run, {}, "unknown option '--foo'"},
+        {{"-V"}, Mode::Run, {}, "unknown option '-V'"},
+        {{"--verbose", "util"}, Mode::Run, {}, "unknown option '--verbose'"},
+        {{"util", "-x"}, Mode::Run, {}, "unknown option '-x'"},
+        {{"--helpful"}, Mode::Run, {}, "unknown option '--helpful'"},
+        {{"--help=yes"}, Mode::Run, {}, "option '--help' takes no value"},
+        // The first fault is the one named.
+        {{"--foo", "--help"}, Mode::Run, {}, "unknown option '--foo'"},
+        {{"util", "other"}, Mode::Run, {}, "unexpected argument 'other'"},
+        {{"a", "b", "c"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"a", "--", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"--keys", "util"}, Mode::Run, {}, "unexpected argument 'util'"},
+        {{"util", "--keys"}, Mode::Run, {}, "unexpected argument 'util'"},
+        // A control byte of an argument never reaches the terminal through the message.
+        {{"--\x1b]0;x\x07"}, Mode::Run, {}, "unknown option '--?]0;x?'"},
+        // The settings commands: one at a time, each with its own options.
+        {{"--export", "--info"}, Mode::Run, {}, "'--info' cannot be used with '--export'"},
+        {{"--import"}, Mode::Run, {}, "option '--import' needs a value"},
+        {{"--export", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"--import", "s.toml", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"-o", "x", "util"}, Mode::Run, {}, "'-o' goes only with '--export'"},
+        {{"--import", "s.toml", "--force"}, Mode::Run, {}, "'--force' goes only with '--export'"},
+        {{"--export", "--dry-run"}, Mode::Run, {}, "'--dry-run' goes only with '--import'"},
+        {{"--info", "--export=x"}, Mode::Run, {}, "option '--export' takes no value"},
+    }));
+
+struct SettingsCase {
+  std::vector<const char*> args;
+  Mode mode;
+  std::vector<std::string> operands;
+  std::string importFile;
+  std::optional<std::string> output;
+  bool force;
+  bool dryRun;
 };
 
-TEST_F(Bridge, AbsoluteHostDirectory) {
-  EXPECT_EQ(bridgeHostDirectory(dir_ / "My Games/tlv"), dosOf("MYGAME~1\\TLV\\"));
-  EXPECT_EQ(bridgeHostDirectory(dir_ / "My Games/tlv/"), dosOf("MYGAME~1\\TLV\\"));
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+  for (const char* a : c.args) *os << '[' << a << ']';
 }
 
-TEST_F(Bridge, RelativeHostDirectory) {
-  test::WorkingDirectory in(dir_.path(), dir_.path());
-  EXPECT_EQ(bridgeHostDirectory("My Games/tlv"), dosOf("MYGAME~1\\TLV\\"));
-  EXPECT_EQ(bridgeHostDirectory("./My Games"), dosOf("MYGAME~1\\"));
-  EXPECT_EQ(bridgeHostDirectory("My Games/tlv/.."), dosOf("MYGAME~1\\"));
-  // Without a '/', a name keeps its DOS meaning.
-  EXPECT_EQ(bridgeHostDirectory("My Games"), std::nullopt);
+class SettingsCommandLine : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsCommandLine, Reads) {
+  const SettingsCase& c = GetParam();
+  std::vector<const char*> argv = {"dudazavu"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  StartRequest request = readCommandLine(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(request.refusal, "");
+  EXPECT_EQ(request.mode, c.mode);
+  EXPECT_EQ(request.operands, c.operands);
+  EXPECT_EQ(request.importFile, c.importFile);
+  EXPECT_EQ(request.output, c.output);
+  EXPECT_EQ(request.force, c.force);
+  EXPECT_EQ(request.dryRun, c.dryRun);
 }
 
-TEST_F(Bridge, OnlyExistingDirectories) {
-  dir_.write("My Games/TL.COM", {0xE9});
-  EXPECT_EQ(bridgeHostDirectory(dir_ / "My Games/TL.COM"), std::nullopt);
-  EXPECT_EQ(bridgeHostDirectory(dir_ / "nowhere"), std::nullopt);
-}
-
-TEST_F(Bridge, DotDotAfterASymbolicLinkIsTakenPhysically) {
-  dir_.mkdir("a/b");
-  dir_.mkdir("a/c");
-  std::filesystem::create_directory_symlink(dir_ / "a/b", dir_ / "link");
-  // The text would say DIR/c, which does not exist; the directory meant is DIR/a/c.
-  EXPECT_EQ(bridgeHostDirectory(dir_ / "link/../c"), dosOf("A\\C\\"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, SettingsCommandLine,
+    ::testing::ValuesIn(std::vector<SettingsCase>{
+        {{"--export"}, Mode::Export, {}, "", std::nullopt, false, false},
+        {{"--export", "~/tlv"}, Mode::Export, {"~/tlv"}, "", std::nullopt, false, false},
+        {{"-o", "s.toml", "--export", "a:"}, Mode::Export, {"a:"}, "", "s.toml", false, false},
+        {{"--export", "--output=s.toml", "--force"}, Mode::Export, {}, "", "s.toml", true, false},
+        {{"--export", "-os.toml"}, Mode::Export, {}, "", "s.toml", false, false},
+        {{"--import", "s.toml"}, Mode::Import, {}, "s.toml", std::nullopt, false, false},
+        {{"--import=s.toml", "--dry-run", "tlv"},
+         Mode::Import,
+         {"tlv"},
+         "s.toml",
+         std::nullopt,
+         false,
+         true},
+        {{"--import", "-", "--", "-tlv"}, Mode::Import, {"-tlv"}, "-", std::nullopt, false, false},
+        {{"--info", "tlv"}, Mode::Info, {"tlv"}, "", std::nullopt, false, false},
+        // Help explains a command line rather than running it.
+        {{"--import", "s.toml", "--help"}, Mode::Usage, {}, "s.toml", std::nullopt, false, false},
+    }));
 
 }  // namespace
 }  // namespace dz::posix

@@ -5,10 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <numeric>
 
+#include "syscall_fault.h"
+#include "target/target_file.h"
 #include "temp_dir.h"
 
 namespace dz::posix {
@@ -116,6 +122,7 @@ TEST(HostErrors, UnexpectedNumbersNeverPassForTheProgramsOwnStatuses) {
   EXPECT_EQ(dosErrorOf(EIO), EIO);
   EXPECT_EQ(dosErrorOf(100), 255);
   EXPECT_EQ(dosErrorOf(101), 255);
+  EXPECT_EQ(dosErrorOf(102), 255);
   EXPECT_EQ(dosErrorOf(300), 255);
 }
 
@@ -124,7 +131,7 @@ TEST_F(HostFiles, OtherDrivesDoNotExist) {
   std::string onC = dosPath("TL.COM");
   onC[0] = 'C';
   EXPECT_EQ(dos_.open(onC, OpenMode::Read).error, dos_error::kNotFound);
-  for (std::uint8_t drive : {0, 1, 3, 25, 27}) {
+  for (std::uint8_t drive : std::initializer_list<std::uint8_t>{0, 1, 3, 25, 27}) {
     EXPECT_EQ(dos_.currentDirectory(drive), std::nullopt) << int(drive);
   }
   EXPECT_NE(dos_.currentDirectory(26), std::nullopt);
@@ -245,6 +252,136 @@ TEST(DosSpelling, OfHostPaths) {
   EXPECT_EQ(hostPathOf("Z:\\" + dosSpellingOf(dir.path()) + "\\MYGAME~1\\TLV"),
             dir / "My Games/tlv");
   EXPECT_EQ(hostPathOf("Z:\\"), "/");
+}
+
+}  // namespace
+}  // namespace dz::posix
+
+namespace dz::posix {
+namespace {
+
+using test::readHostFile;
+using test::SyscallFault;
+using test::TempDir;
+
+// A seek that fails must not leave the block to be moved at the previous position.
+TEST_F(HostFiles, FailedSeekMovesNothing) {
+  std::string host = dir_.write("TL.COM", pattern(1000));
+  // Only absolute seeks fail; the write's own look at its position still works.
+  std::vector<SyscallFault> faults = {{SYS_lseek, EINVAL, 2, 0xFFFFFFFF, SEEK_SET}};
+  for (bool writing : {true, false}) {
+    std::optional<int> status = test::withFaults(faults, [&] {
+      TargetFile target(dos_);
+      target.targetPath = dosPath("TL.COM");
+      std::vector<std::uint8_t> block(10, 0xEE);
+      if (writing) {
+        target.writeBlock(block, 100);
+      } else {
+        target.readBlock(block, 100);
+        if (block != std::vector<std::uint8_t>(10, 0xEE)) return 1;
+      }
+      return static_cast<int>(target.exitStatus);
+    });
+    if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
+    EXPECT_EQ(*status, kStatusShortTransfer) << (writing ? "write" : "read");
+    EXPECT_EQ(readHostFile(host), pattern(1000));
+  }
+}
+
+// An fstat that fails is no "access denied". The directory is spelled in lower case, since
+// a directory cannot be listed either while fstat fails.
+TEST(HostFstat, FailureIsReportedAsItself) {
+  std::string base = std::filesystem::temp_directory_path().string();
+  std::string lower = base;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower != base) GTEST_SKIP() << "the temporary directory's path is not in lower case";
+  std::string dir = base + "/dzfs" + std::to_string(getpid());
+  std::filesystem::create_directory(dir);
+  { std::ofstream(dir + "/tl.com") << "12345678"; }
+  std::vector<SyscallFault> faults = {
+      {SYS_fstat, EIO},
+      {SYS_newfstatat, EIO, 3, AT_EMPTY_PATH, AT_EMPTY_PATH},
+      {SYS_statx, EIO, 2, AT_EMPTY_PATH, AT_EMPTY_PATH},
+  };
+  std::string path = "Z:\\" + dosSpellingOf(dir) + "\\TL.COM";
+  std::optional<int> status = test::withFaults(faults, [&] {
+    HostDos dos;
+    return static_cast<int>(dos.open(path, OpenMode::Read).error);
+  });
+  std::filesystem::remove_all(dir);
+  if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
+  EXPECT_EQ(*status, EIO);
+}
+
+// Another process changes what TL.COM's path names between start-up's header read and the
+// save: the save writes nothing anywhere and says so.
+TEST(HostFileIdentity, TheSaveGoesOnlyIntoTheFileIdentified) {
+  struct Case {
+    std::string what;
+    std::string identified;  // the host file that the DOS path names at start
+    std::string dosTail;
+    std::function<void(const TempDir&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a new directory takes over the alias", "My Games/TL.COM", "MYGAME~1\\TL.COM",
+       [](const TempDir& d) {
+         d.mkdir("My Gamea");
+         d.write("My Gamea/TL.COM", pattern(64));
+       }},
+      {"an upper-case twin takes over the name", "tl.com", "TL.COM",
+       [](const TempDir& d) { d.write("TL.COM", pattern(64)); }},
+      {"a symbolic link is swapped in", "TL.COM", "TL.COM",
+       [](const TempDir& d) {
+         d.write("victim", pattern(64));
+         std::filesystem::create_symlink(d / "victim", d / "new");
+         std::filesystem::rename(d / "new", d / "TL.COM");
+       }},
+      {"a large data file replaces it", "TL.COM", "TL.COM",
+       [](const TempDir& d) {
+         d.write("data", pattern(1 << 20));
+         std::filesystem::rename(d / "data", d / "TL.COM");
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.mkdir("My Games");
+    dir.write(c.identified, pattern(1000));
+    HostDos dos;
+    TargetFile target(dos);
+    target.targetPath = "Z:\\" + dosSpellingOf(dir.path()) + "\\" + c.dosTail;
+    target.readBlock(target.blockSpan(kHeaderSize), 0);
+    ASSERT_EQ(target.exitStatus, 0) << c.what;
+
+    c.change(dir);
+    std::map<std::string, std::vector<std::uint8_t>> before;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (entry.is_regular_file()) before[entry.path()] = readHostFile(entry.path());
+    }
+    std::vector<std::uint8_t> block(10, 0xEE);
+    target.writeBlock(block, 100);
+    EXPECT_EQ(target.exitStatus, kStatusFileReplaced) << c.what;
+    for (const auto& [path, bytes] : before) {
+      EXPECT_EQ(readHostFile(path), bytes) << c.what << ": " << path;
+    }
+  }
+}
+
+TEST(HostFileIdentity, AFileChangedInPlaceIsStillTheSameFile) {
+  TempDir dir;
+  std::string host = dir.write("TL.COM", pattern(1000));
+  HostDos dos;
+  TargetFile target(dos);
+  target.targetPath = "Z:\\" + dosSpellingOf(dir.path()) + "\\TL.COM";
+  target.readBlock(target.blockSpan(kHeaderSize), 0);
+  // Rewritten through its own name, without a new file: what an editor saving in place does.
+  { std::ofstream(host, std::ios::in | std::ios::out | std::ios::binary).write("xyz", 3); }
+  std::vector<std::uint8_t> block(10, 0xEE);
+  target.writeBlock(block, 100);
+  EXPECT_EQ(target.exitStatus, 0);
+  std::vector<std::uint8_t> expected = pattern(1000);
+  std::copy_n("xyz", 3, expected.begin());
+  std::fill_n(expected.begin() + 100, 10, 0xEE);
+  EXPECT_EQ(readHostFile(host), expected);
 }
 
 }  // namespace

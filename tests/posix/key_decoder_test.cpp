@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/posix/described_keys.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
 namespace {
@@ -83,7 +88,7 @@ const std::vector<Case> kCases = {
     {"ab", {0x1E61, 0x3062}},
     // Control characters.
     {"\r", {key::kEnter}},
-    {"\n", {key::kCtrlEnter}},
+    {"\n", {0x240A}},  // Ctrl+J: terminals send Ctrl+Enter as a plain CR
     {"\t", {key::kTab}},
     {"\x7f", {key::kBackspace}},
     {"\b", {key::kCtrlBackspace}},
@@ -95,7 +100,7 @@ const std::vector<Case> kCases = {
     {"\x1c", {0x2B1C}},
     // A lone Esc, once its wait has run out.
     {"\x1b", {key::kEsc}},
-    {"\x1b\x1b[A", {key::kEsc, key::kUp}},
+    {"\x1b\x1bx", {key::kEsc, key::kAltX}},
     {"\x1b\x1b", {key::kEsc, key::kEsc}},
     // Cursor keys, CSI and SS3.
     {"\x1b[A", {key::kUp}},
@@ -126,9 +131,9 @@ const std::vector<Case> kCases = {
     {"\x1b[1;5H", {key::kCtrlHome}},
     {"\x1b[1;5F", {key::kCtrlEnd}},
     {"\x1b[1;6D", {key::kCtrlLeft}},
-    {"\x1b[1;8C", {key::kCtrlRight}},
+    {"\x1b[1;8C", {}},  // Alt wins, and Alt+Right gives nothing on a PC
     {"\x1b[1;2D", {key::kLeft}},
-    {"\x1b[1;3C", {key::kRight}},
+    {"\x1b[1;3C", {}},
     {"\x1bOd", {key::kCtrlLeft}},
     {"\x1bOc", {key::kCtrlRight}},
     {"\x1b[7^", {key::kCtrlHome}},
@@ -154,6 +159,27 @@ const std::vector<Case> kCases = {
     {"\x1b[[C", {F(3)}},
     {"\x1b[[D", {F(4)}},
     {"\x1b[[E", {F(5)}},
+    // rxvt: Alt with a key that sends a sequence is Esc before the whole sequence.
+    {"\x1b\x1b[11~", {0x6800}},
+    {"\x1b\x1b[A", {}},
+    {"\x1b\x1bOc", {}},
+    // st's editing keys, sent as editing functions.
+    {"\x1b[P", {key::kDel}},
+    {"\x1b[4h", {key::kIns}},
+    // The keyboard protocol with its "disambiguate" flag: Esc, Alt and Ctrl with characters,
+    // keypad keys; an event type after a colon and the lock keys' bits change nothing.
+    {"\x1b[27u", {key::kEsc}},
+    {"\x1b[120;3u", {key::kAltX}},
+    {"\x1b[99;5u", {0x2E03}},
+    {"\x1b[97;3:1u", {0x1E00}},
+    {"\x1b[13;5u", {key::kCtrlEnter}},
+    {"\x1b[57399u", {0x5230}},
+    {"\x1b[57414u", {key::kEnter}},
+    {"\x1b[57401;3u\x1b[57401;3u", {0x0016}},
+    {"\x1b[57423;3u", {0x0007}},
+    {"\x1b[57441;2u", {}},
+    {"\x1b[1;129A", {key::kUp}},
+    {"\x1b[1;5A", {}},
     // Alt plus a letter.
     {"\x1bx", {key::kAltX}},
     {"\x1bX", {key::kAltX}},
@@ -212,8 +238,14 @@ const std::vector<Case> kCases = {
      {0x1E61}},
     {"\x1b[?1;2c", {}},
     {"\x1b[I\x1b[O", {}},
-    {"\x1bOx", {}},
+    {"\x1bOz", {}},
     {"\x1b[1;5Z", {}},
+    // The terminal's answers to queries are no keys.
+    {"\x1b[?1u"
+     "a",
+     {0x1E61}},
+    {"\x1b[?1036;1$y", {}},
+    {"\x1b[?62;22c", {}},
     {"\x1b,", {}},
 };
 
@@ -238,6 +270,147 @@ TEST_P(DecoderTable, OneByteAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, DecoderTable, ::testing::ValuesIn(kCases));
+
+// Every key that real terminals were recorded sending, with bytes that no other key of the
+// same terminal sends, decodes to the code the PC gives for it. The file's columns are
+// described in data/README.md.
+struct RecordedKey {
+  std::string terminal;  // emulator and setting
+  std::string term;
+  std::string key;
+  std::string bytes;
+  std::string pcCode;
+};
+
+std::vector<std::string> splitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::vector<RecordedKey> recordedKeys() {
+  std::ifstream in(DZ_KEYS_TSV);
+  std::vector<RecordedKey> keys;
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    auto f = splitTabs(line);
+    if (f.size() < 9 || !f[8].empty() || f[4].empty()) continue;
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < f[4].size(); i += 3)
+      bytes += static_cast<char>(std::stoi(f[4].substr(i, 2), nullptr, 16));
+    keys.push_back({f[0] + "/" + f[1], f[2], f[3], bytes, f[6]});
+  }
+  return keys;
+}
+
+// "0x5E00", "none", or "none (Alt+keypad 0x0082)" for a character a US PC cannot type.
+Keys pcKeys(const RecordedKey& k) {
+  // Alt with a top-row digit types a character code here, as Alt with the keypad does.
+  if (k.key.size() == 5 && k.key.starts_with("Alt+") && std::isdigit(k.key[4])) {
+    return k.key[4] == '0' ? Keys{} : Keys{static_cast<std::uint16_t>(k.key[4] - '0')};
+  }
+  auto hex = k.pcCode.find("0x");
+  if (hex == std::string::npos) return {};
+  return {static_cast<std::uint16_t>(std::stoi(k.pcCode.substr(hex + 2), nullptr, 16))};
+}
+
+TEST(RecordedTerminals, EveryKeyOfItsOwnBytesGivesItsPcCode) {
+  std::vector<RecordedKey> keys = recordedKeys();
+  ASSERT_GT(keys.size(), 1000u) << "cannot read " << DZ_KEYS_TSV;
+  // The key strings of each TERM's description where this machine has one, as at run time.
+  std::map<std::string, std::vector<KeySequence>> described;
+  for (const RecordedKey& k : keys) {
+    if (!described.contains(k.term))
+      described[k.term] = describedKeys(TerminalDescription::load(k.term));
+  }
+  for (const RecordedKey& k : keys) {
+    std::string want = hexKeys(pcKeys(k));
+    // The one key that cannot come out right: tmux sends Ctrl+H as 0x08, which xterm with
+    // modifyOtherKeys sends for Ctrl+Backspace (its Ctrl+H has a sequence of its own), and
+    // the line editor's Ctrl+Backspace wins.
+    if (k.terminal == "tmux/default" && k.key == "Ctrl+H") want = hexKeys({key::kCtrlBackspace});
+    for (bool withDescription : {false, true}) {
+      KeyDecoder::Settings settings;
+      // xterm's own default sends Alt as the eighth bit; at run time its answer about "meta
+      // sends Escape" says so.
+      settings.eightBitMeta = k.terminal == "xterm/default";
+      if (withDescription) settings.sequences = described[k.term];
+      std::string where = k.terminal + (withDescription ? " with terminfo " : " ") + k.key;
+      EXPECT_EQ(hexKeys(decode({k.bytes}, settings)), want)
+          << where << ": \"" << escaped(k.bytes) << '"';
+      for (std::size_t cut = 1; cut < k.bytes.size(); ++cut) {
+        EXPECT_EQ(hexKeys(decode({k.bytes.substr(0, cut), k.bytes.substr(cut)}, settings)), want)
+            << where << " cut after " << cut;
+      }
+    }
+  }
+}
+
+TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
+  KeyDecoder decoder;
+  decoder.feed(bytesOf("a\x1b[?1u\x1b[?1036;"));
+  decoder.feed(bytesOf("2$yb"));
+  decoder.elapse(milliseconds(5000));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61, 0x3062}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}));
+  EXPECT_EQ(decoder.nextReply(), std::nullopt);
+}
+
+// Where the terminal sends Alt as the eighth bit, the characters of Alt's keys are those keys;
+// elsewhere each character is itself (ø has no code page 437 byte; æ has).
+TEST(KeyDecoder, EighthBitIsAltOnlyWhereTheTerminalSendsAltSo) {
+  struct EightBit {
+    std::string bytes;
+    Keys characters;
+    Keys withMeta;
+  };
+  const std::vector<EightBit> cases = {
+      {"\xc3\xb8", {}, {key::kAltX}},
+      {"\xc3\xa6", {0x0091}, {0x2100}},
+      {"\xc2\xb2\xc2\xb2", {0x00FD, 0x00FD}, {0x0016}},
+      {"\xc3\xbc", {0x0081}, {0x0081}},
+      {"\xc2\xa3", {0x009C}, {0x009C}},
+      {"\xc3\xbf", {0x0098}, {}},
+  };
+  for (const EightBit& c : cases) {
+    KeyDecoder::Settings meta;
+    meta.eightBitMeta = true;
+    EXPECT_EQ(hexKeys(decode({c.bytes})), hexKeys(c.characters)) << escaped(c.bytes);
+    EXPECT_EQ(hexKeys(decode({c.bytes}, meta)), hexKeys(c.withMeta)) << escaped(c.bytes);
+  }
+  KeyDecoder decoder;
+  decoder.setEightBitMeta(true);
+  decoder.feed(bytesOf("\xc3\xb8"));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kAltX}));
+}
+
+// st's Delete is an editing function, CSI P; a terminal that speaks the keyboard protocol
+// sends F1 so.
+TEST(KeyDecoder, BareCsiPIsF1OnlyUnderTheKeyboardProtocol) {
+  KeyDecoder::Settings protocol;
+  protocol.keyboardProtocol = true;
+  EXPECT_EQ(hexKeys(decode({"\x1b[P"})), hexKeys({key::kDel}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[P"}, protocol)), hexKeys({F(1)}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[1;5P"}, protocol)), hexKeys({0x5E00}));
+}
+
+// Key strings of the terminal's description win over the built-in rules; one that is not an
+// escape sequence would take a typed character away and is never used.
+TEST(KeyDecoder, DescribedKeyStringsWin) {
+  KeyDecoder::Settings settings;
+  settings.sequences = {{"\x1b[23~", 0x5400}, {"\x1b[[[Q", F(2)}, {"a", F(3)}, {"\x1b", F(4)}};
+  EXPECT_EQ(hexKeys(decode({"\x1b[23~"}, settings)), hexKeys({0x5400}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[[[", "Q"}, settings)), hexKeys({F(2)}));
+  EXPECT_EQ(hexKeys(decode({"a\x1b"}, settings)), hexKeys({0x1E61, key::kEsc}));
+  EXPECT_EQ(hexKeys(decode({"\x1b[24~"}, settings)), hexKeys({}));
+}
 
 TEST(KeyDecoder, EraseCharacterDecidesWhichIsBackspace) {
   KeyDecoder::Settings hash;

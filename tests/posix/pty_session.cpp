@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +38,18 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-[[noreturn]] void execProgram(const Launch& launch) {
+[[noreturn]] void execProgram(const Launch& launch, const Surroundings& around) {
   if (chdir(launch.cwd.c_str()) != 0) _exit(121);
+  if (!around.output.empty()) {
+    int out = open(around.output.c_str(), O_RDWR | O_NOCTTY);
+    if (out < 0 || dup2(out, 1) < 0) _exit(124);
+    close(out);
+  }
+  if (around.fileSizeLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(around.fileSizeLimit),
+                 static_cast<rlim_t>(around.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
@@ -60,22 +71,28 @@ void writeInt(int fd, int value) {
 // A small shell: it leads the terminal's session and runs the program as its foreground
 // job, so that the program can be stopped (a stop signal leaves an orphaned process group
 // running). It reports the program's pid, and at the end its wait status, on `report`.
-[[noreturn]] void runShell(const Launch& launch, const char* slavePath, int report) {
+// A program that leads the session itself is the shell's process, which reports its pid
+// only.
+[[noreturn]] void runShell(const Launch& launch, const Surroundings& around, const char* slavePath,
+                           int report) {
   setsid();
   int tty = open(slavePath, O_RDWR);  // becomes the controlling terminal
   if (tty < 0) _exit(120);
-  pid_t job = fork();
+  pid_t job = around.group == Group::Session ? 0 : fork();
   if (job == 0) {
-    std::signal(SIGTTOU, SIG_IGN);
-    setpgid(0, 0);
-    tcsetpgrp(tty, getpid());
-    std::signal(SIGTTOU, SIG_DFL);
+    if (around.group == Group::Session) writeInt(report, getpid());
+    if (around.group == Group::Job) {
+      std::signal(SIGTTOU, SIG_IGN);
+      setpgid(0, 0);
+      tcsetpgrp(tty, getpid());
+      std::signal(SIGTTOU, SIG_DFL);
+    }
     for (int fd = 0; fd < 3; ++fd) dup2(tty, fd);
     close(tty);
     close(report);
-    execProgram(launch);
+    execProgram(launch, around);
   }
-  setpgid(job, job);
+  if (around.group == Group::Job) setpgid(job, job);
   writeInt(report, job);
   int status = 0;
   while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
@@ -101,7 +118,8 @@ std::optional<std::string> PtySession::unavailable() {
   return std::nullopt;
 }
 
-PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols) {
+PtySession::PtySession(const Launch& launch, const Surroundings& around)
+    : honoursResize_(launch.honoursResize), screen_(launch.rows, launch.cols) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -120,7 +138,7 @@ PtySession::PtySession(const Launch& launch) : screen_(launch.rows, launch.cols)
   shell_ = fork();
   if (shell_ == 0) {
     close(report[0]);
-    runShell(launch, path.c_str(), report[1]);
+    runShell(launch, around, path.c_str(), report[1]);
   }
   close(report[1]);
   report_ = report[0];
@@ -144,9 +162,8 @@ bool PtySession::ended() {
   int status = 0;
   if (waitpid(shell_, &status, WNOHANG) != shell_) return false;
   int programStatus = 0;
-  if (read(report_, &programStatus, sizeof programStatus) == sizeof programStatus) {
-    finish_ = finishOf(programStatus);
-  }
+  bool reported = read(report_, &programStatus, sizeof programStatus) == sizeof programStatus;
+  finish_ = finishOf(reported ? programStatus : status);
   ended_ = true;
   return true;
 }
@@ -168,7 +185,13 @@ bool PtySession::drain() {
     if (n <= 0) return any;
     screen_.feed({buffer, static_cast<std::size_t>(n)});
     bytes_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     any = true;
+    if (honoursResize_ &&
+        std::string_view(buffer, static_cast<std::size_t>(n)).find(kResizeRequest) !=
+            std::string_view::npos) {
+      resize(25, 80);
+    }
   }
 }
 
@@ -219,6 +242,10 @@ void PtySession::signal(int sig) {
   kill(pid_, sig);
 }
 
+void PtySession::suspendOutput(bool suspended) {
+  tcflow(slave_, suspended ? TCOOFF : TCOON);
+}
+
 bool PtySession::waitStopped() {
   auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
@@ -236,14 +263,16 @@ termios PtySession::modes() const {
   return now;
 }
 
-std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args) {
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
+                                               const std::string& output) {
   int err[2];
   if (pipe(err) != 0) return {-1, ""};
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(out, 1);
     dup2(err[1], 2);
     close(err[0]);
     std::string program = DZ_PROGRAM;

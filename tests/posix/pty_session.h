@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,31 @@
 
 namespace dz::test {
 
+// What the program sends to ask for a window of 25 rows by 80 columns.
+inline constexpr std::string_view kResizeRequest = "\x1b[8;25;80t";
+
 struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // on top of a plain xterm setting
   std::string cwd = "/";
   int rows = 25;
   int cols = 80;
+  // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
+  bool honoursResize = false;
+};
+
+// Where the program runs among the terminal's processes.
+enum class Group {
+  Job,        // its own process group, the foreground job of a shell
+  Session,    // it leads a session of its own, as a terminal emulator's command does
+  ShellsOwn,  // in the group of the shell that leads the session, as under `script -c`
+};
+
+// Where the program's surroundings differ from a shell's foreground job on the terminal.
+struct Surroundings {
+  Group group = Group::Job;
+  std::string output;       // a file for standard output instead of the terminal
+  long fileSizeLimit = -1;  // bytes, as `ulimit -f` sets it
 };
 
 struct Finish {
@@ -33,7 +53,7 @@ class PtySession {
   // when the program waits for a key.
   static std::optional<std::string> unavailable();
 
-  explicit PtySession(const Launch& launch);
+  explicit PtySession(const Launch& launch, const Surroundings& around = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -46,12 +66,15 @@ class PtySession {
   Finish finish();
   void resize(int rows, int cols);
   void signal(int sig);
+  // The terminal stops taking output, as after XOFF, and takes it again.
+  void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
 
   VtScreen& screen() { return screen_; }
-  // Every byte the program has written so far.
+  // Every byte the program has written so far: how many, and what.
   [[nodiscard]] std::size_t bytesWritten() const { return bytes_; }
+  [[nodiscard]] const std::string& output() const { return output_; }
   // The terminal's modes as the program leaves them, and as they were before it ran.
   [[nodiscard]] termios modes() const;
   [[nodiscard]] const termios& modesBefore() const { return before_; }
@@ -69,11 +92,15 @@ class PtySession {
   bool ended_ = false;
   Finish finish_;
   std::size_t bytes_ = 0;
+  std::string output_;
+  bool honoursResize_ = false;
   termios before_{};
   VtScreen screen_;
 };
 
-// Runs the program with standard input from /dev/null; its exit code and standard error.
-std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args);
+// Runs the program with standard input from /dev/null and standard output into `output`; its
+// exit code and standard error.
+std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
+                                               const std::string& output = "/dev/null");
 
 }  // namespace dz::test

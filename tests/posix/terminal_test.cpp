@@ -1,9 +1,12 @@
 // The built program in a pseudo-terminal, read back cell by cell from libvterm.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "platform/posix/host_dos.h"
 #include "pty_session.h"
@@ -106,6 +109,60 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
+// Host paths as a user types them, never falling back to the TL.COM of the working directory.
+TEST_F(Program, HostPathsNameWhatWasTyped) {
+  sample("3.00");
+  dir_.mkdir("My Dir");
+  dir_.write("My Dir/TL.COM", *sample::buildSampleFile("2.51"));
+  std::string here = "Z:\\" + spelling();
+  struct Case {
+    std::string typed;
+    std::string shown;  // on row 13, or in the "at:" line when nothing is found
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"My Dir", here + "\\MYDIR~1\\TL.COM", true},
+           {"~/My Dir/TL.COM", here + "\\MYDIR~1\\TL.COM", true},
+           {".", here + "\\TL.COM", true},
+           {"~/tolvnae", here + "\\TOLVNAE\\TL.COM", false},
+           {"~/My Dir/tolvnae/TL.COM", here + "\\MYDIR~1\\TOLVNAE\\TL.COM", false},
+       }) {
+    Launch typed = launch({{"HOME", dir_.path()}});
+    typed.args = {c.typed};
+    typed.cwd = dir_.path();
+    PtySession session(typed);
+    VtScreen& s = session.screen();
+    if (c.found) {
+      ASSERT_TRUE(session.settle()) << c.typed << s.dump();
+      EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(c.shown.size())), "Configuring: " + c.shown)
+          << c.typed << s.dump();
+      session.send(kAltX);
+      EXPECT_EQ(session.finish().code, 0);
+    } else {
+      EXPECT_EQ(session.finish().code, 2) << c.typed;
+      EXPECT_EQ(s.row(2), "TOLVANE program file not found") << s.dump();
+      EXPECT_EQ(s.row(3), "at: " + c.shown) << s.dump();
+    }
+  }
+}
+
+TEST_F(Program, TransferTakesAHostPathAsItsSource) {
+  sample("3.00");
+  dir_.mkdir("old");
+  dir_.write("old/tl.com", *sample::buildSampleFile("2.51"));
+  PtySession session(launch({{"HOME", dir_.path()}}));
+  ASSERT_TRUE(session.settle());
+  session.send("c");
+  ASSERT_TRUE(session.settle());
+  session.send("~/old/tl.com\r");
+  ASSERT_TRUE(session.settle());
+  VtScreen& s = session.screen();
+  std::string source = "Z:\\" + spelling() + "\\OLD\\TL.COM";
+  EXPECT_EQ(s.text(11, 7, 13 + static_cast<int>(source.size()) + 11),
+            "     Source: " + source + "  Ver: 2.51")
+      << s.dump();
+}
+
 TEST_F(Program, NoColorRendersMonochrome) {
   sample("3.00");
   PtySession session(launch({{"NO_COLOR", "1"}}));
@@ -158,6 +215,27 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
 }
 
+TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // Another program puts a new file in its place, as a save by rename would.
+  std::vector<std::uint8_t> replacement = *sample::buildSampleFile("3.00");
+  dir_.write("new", replacement);
+  std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
+  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    session.send(key);
+    if (!session.settle()) break;
+  }
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 102);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(2), "TOLVANE program file was replaced or moved while DUDAZAVU ran") << s.dump();
+  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), replacement);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
 TEST_F(Program, ResizeRepaintsEverything) {
   sample("3.00");
   PtySession session(launch());
@@ -204,10 +282,13 @@ class NoCoreFiles {
   rlimit saved_{};
 };
 
-TEST_F(Program, CrashRestoresTheTerminalAndEndsByTheSignal) {
+// A crash, and every other signal whose default action ends the process.
+TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
   sample("3.00");
   NoCoreFiles noCores;
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+  for (int sig :
+       {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+        SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     session.signal(sig);
@@ -216,6 +297,22 @@ TEST_F(Program, CrashRestoresTheTerminalAndEndsByTheSignal) {
     EXPECT_EQ(end.signal, sig) << strsignal(sig);
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
     EXPECT_TRUE(session.screen().cursorVisible()) << strsignal(sig);
+  }
+}
+
+// The terminal takes no more output (XOFF, a stalled connection): the restore gives up the
+// bytes it cannot write and still restores the modes and ends.
+TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
+  sample("3.00");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.suspendOutput(true);
+    session.signal(sig);
+    Finish end = session.finish();
+    session.suspendOutput(false);
+    EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
   }
 }
 
@@ -257,25 +354,180 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
-TEST_F(Program, CtrlCIsAKey) {
+// Started as the command of a new session, or in the group of the shell that leads it, the
+// program's group is orphaned: the kernel would not stop it, so the terminal stays raw.
+TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
   sample("3.00");
-  PtySession session(launch());
-  ASSERT_TRUE(session.settle());
-  session.send("\x03\x1a");
-  ASSERT_TRUE(session.settle());
-  session.send(kAltX);
-  EXPECT_EQ(session.finish().code, 0);
+  for (Group group : {Group::Session, Group::ShellsOwn}) {
+    Surroundings orphaned;
+    orphaned.group = group;
+    PtySession session(launch(), orphaned);
+    ASSERT_TRUE(session.settle());
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.settle()) << "stopped or ended";
+    EXPECT_FALSE(sameModes(session.modes(), session.modesBefore()));
+    EXPECT_EQ(session.screen().text(1, 12, 8), "DUDAZAVU") << session.screen().dump();
+    session.send("\x1bx");
+    EXPECT_EQ(session.finish().code, 0);
+    EXPECT_EQ(session.screen().row(0), kFarewell);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  }
 }
 
-TEST_F(Program, TooSmallTerminalIsRefusedBeforeDrawing) {
+// With `ulimit -f` below the offset of the block, the write fails instead of the process.
+TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  Surroundings limited;
+  limited.fileSizeLimit = 10 * 1024;
+  PtySession session(launch(), limited);
+  ASSERT_TRUE(session.settle());
+  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    session.send(key);
+    if (!session.settle()) break;
+  }
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 101);
+  EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
+}
+
+// Raw mode is set on standard input's terminal; output to another would stay cooked there.
+TEST_F(Program, OutputToAnotherTerminalIsRefused) {
+  sample("3.00");
+  int other = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(grantpt(other), 0);
+  ASSERT_EQ(unlockpt(other), 0);
+  Surroundings elsewhere;
+  elsewhere.output = ptsname(other);
+  PtySession session(launch(), elsewhere);
+  Finish end = session.finish();
+  close(other);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(session.screen().row(0),
+            "dudazavu: standard input and output must be the same terminal")
+      << session.screen().dump();
+}
+
+TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {
+  sample("3.00");
+  for (const char* quit : {"\x1b[21~", "\x03"}) {
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    session.send("\x1a");
+    ASSERT_TRUE(session.settle());
+    session.send(quit);
+    Finish end = session.finish();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(session.screen().row(0), kFarewell) << session.screen().dump();
+  }
+}
+
+const std::string kEnlarge = "Enlarge the terminal to 80 x 25 to go on.";
+
+int resizeRequests(const PtySession& session) {
+  int count = 0;
+  for (std::size_t at = session.output().find(kResizeRequest); at != std::string::npos;
+       at = session.output().find(kResizeRequest, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized) {
   sample("3.00");
   Launch small = launch();
   small.rows = 24;
   PtySession session(small);
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  EXPECT_EQ(resizeRequests(session), 1);
+  EXPECT_EQ(session.screen().row(0), kEnlarge) << session.screen().dump();
+  session.resize(25, 80);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
+  sample("3.00");
+  Launch small = launch();
+  small.rows = 24;
+  small.honoursResize = true;
+  PtySession session(small);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(resizeRequests(session), 1);
+  EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+}
+
+TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  // A change made in the printer codes, not yet saved.
+  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << session.screen().dump();
+  }
+  std::vector<std::string> editor;
+  for (int row = 0; row < 25; ++row) editor.push_back(session.screen().row(row));
+
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  EXPECT_EQ(session.screen().row(0), kEnlarge);
+  // The save, and keys that leave the main menu, thrown away in an editor.
+  for (const char* key : {"s", "\x1b[21~", "\x03", kAltX, "\x1b"}) {
+    session.send(key);
+    ASSERT_TRUE(session.settle()) << key;
+  }
+  EXPECT_EQ(resizeRequests(session), 1);
+  session.resize(25, 80);
+  ASSERT_TRUE(session.settle());
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(session.screen().row(row), editor[row]) << session.screen().dump();
+  }
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
+}
+
+TEST_F(Program, QuitKeysStillLeaveTheMainMenuWhileSmallAndTheFarewellIsPrinted) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  session.send("1");  // thrown away: no editor opens unseen
+  ASSERT_TRUE(session.settle());
+  session.send("\x03");
   Finish end = session.finish();
-  EXPECT_EQ(end.code, 1);
-  EXPECT_NE(session.screen().row(0).find("at least 80 columns by 25 rows"), std::string::npos)
-      << session.screen().dump();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
+  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(2), "") << s.dump();
+  EXPECT_EQ(s.cursorRow(), 2);
+  EXPECT_EQ(s.cursorCol(), 0);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
+  Launch small = launch();
+  small.rows = 24;
+  PtySession session(small);  // no TL.COM
+  EXPECT_EQ(session.finish().code, 2);
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
+  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(2), "");
+  EXPECT_EQ(s.row(3), "TOLVANE program file not found");
+  EXPECT_EQ(s.row(4), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(5),
+            "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
+  EXPECT_EQ(s.cursorRow(), 6);
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {
@@ -290,6 +542,62 @@ TEST(ProgramWithoutTerminal, HelpAndVersionNeedNoTerminal) {
     EXPECT_EQ(code, 0) << option;
     EXPECT_EQ(message, "") << option;
   }
+}
+
+TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnvironment) {
+  TempDir dir;
+  auto [code, message] = runWithoutTerminal({"--help"}, dir / "help");
+  EXPECT_EQ(code, 0) << message;
+  std::vector<std::uint8_t> bytes = readHostFile(dir / "help");
+  std::string help(bytes.begin(), bytes.end());
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* named :
+       {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
+        "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
+        "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
+        "dudazavu --info [PATH]"}) {
+    EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
+  }
+}
+
+TEST(ProgramWithoutTerminal, AFailedWriteOfHelpOrVersionIsAFailure) {
+  for (const char* option : {"--help", "--version"}) {
+    auto [code, message] = runWithoutTerminal({option}, "/dev/full");
+    EXPECT_EQ(code, 1) << option;
+    EXPECT_EQ(message, "dudazavu: cannot write to standard output: No space left on device\n")
+        << option;
+  }
+}
+
+TEST_F(Program, CommandLineFaultsAreRefusedBeforeAnythingIsDrawn) {
+  sample("3.00");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--foo"}, "dudazavu: unknown option '--foo'. Try 'dudazavu --help'."},
+           {{dir_.path(), "second"},
+            "dudazavu: unexpected argument 'second'. Try 'dudazavu --help'."},
+       }) {
+    Launch refused = launch();
+    refused.args = c.args;
+    PtySession session(refused);
+    EXPECT_EQ(session.finish().code, 1) << c.message;
+    VtScreen& s = session.screen();
+    EXPECT_EQ(s.row(0), c.message) << s.dump();
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
+  }
+}
+
+TEST_F(Program, TerminalThatCannotMoveTheCursorIsRefused) {
+  sample("3.00");
+  PtySession session(launch({{"TERM", "dumb"}}));
+  EXPECT_EQ(session.finish().code, 1);
+  EXPECT_EQ(session.screen().row(0).substr(0, 48),
+            "dudazavu: the terminal (TERM=dumb) cannot move t")
+      << session.screen().dump();
 }
 
 }  // namespace

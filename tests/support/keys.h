@@ -12,18 +12,22 @@ namespace dz::test {
 
 using Keys = std::vector<std::uint16_t>;
 
-// Each character as its key; a carriage return is Enter.
+// Each character as the key that types it (a carriage return is Enter, a byte without a key
+// comes from Alt and the keypad), as the in-memory keyboard's type() presses them.
 inline Keys typed(std::string_view text) {
-  Keys keys;
-  for (char c : text) {
-    keys.push_back(c == '\r' ? key::kEnter : asciiKeyCode(static_cast<unsigned char>(c)));
-  }
-  return keys;
+  return typingKeys(text);
+}
+constexpr std::uint16_t keyOf(char c) {
+  return typingKey(static_cast<unsigned char>(c));
 }
 
 inline Keys operator+(Keys a, const Keys& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+inline Keys times(int n, std::uint16_t k) {
+  return Keys(static_cast<std::size_t>(n), k);
 }
 
 }  // namespace dz::test

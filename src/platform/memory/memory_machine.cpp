@@ -15,36 +15,6 @@ void MemoryVideo::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   shapes_.emplace_back(startLine, endLine);
 }
 
-void MemoryVideo::blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) {
-  for (int row = topLeft.row; row <= bottomRight.row; ++row) {
-    for (int col = topLeft.col; col <= bottomRight.col; ++col) {
-      if (!onScreen(row, col)) continue;
-      cells_[static_cast<std::size_t>(row * kScreenCols + col)] = {0x20, attr};
-      ++cellWrites_;
-    }
-  }
-}
-
-void MemoryVideo::writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
-                             std::uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    int col = pos.col + i;
-    if (!onScreen(pos.row, col)) continue;
-    cells_[static_cast<std::size_t>(pos.row * kScreenCols + col)] = {ch, attr};
-    ++cellWrites_;
-  }
-}
-
-Cell MemoryVideo::cell(ScreenPos pos) const {
-  if (!onScreen(pos.row, pos.col)) return {0x20, 0x07};
-  return cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)];
-}
-
-void MemoryVideo::setAttribute(ScreenPos pos, std::uint8_t attr) {
-  if (!onScreen(pos.row, pos.col)) return;
-  cells_[static_cast<std::size_t>(pos.row * kScreenCols + pos.col)].attr = attr;
-}
-
 // --- keyboard ---
 
 void MemoryKeyboard::flush() {
@@ -52,7 +22,7 @@ void MemoryKeyboard::flush() {
   buffer_.clear();
 }
 
-std::uint16_t MemoryKeyboard::waitKey() {
+std::uint16_t MemoryKeyboard::waitKey(std::span<const std::uint16_t> /*heardUnseen*/) {
   if (buffer_.empty()) {
     if (script_.empty()) throw KeysExhausted{};
     buffer_.push_back(script_.front().key);
@@ -68,16 +38,7 @@ std::uint16_t MemoryKeyboard::waitKey() {
 }
 
 void MemoryKeyboard::type(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r') {
-      press(0x1C0D);
-    } else if (std::uint16_t code = asciiKeyCode(byte); code != 0) {
-      press(code);
-    } else {
-      press(byte);  // as if typed with Alt and the keypad
-    }
-  }
+  for (std::uint16_t key : typingKeys(text)) press(key);
 }
 
 // --- DOS ---
@@ -89,20 +50,7 @@ MemoryDos::MemoryDos() {
 std::optional<std::string> MemoryDos::normalize(std::string_view path) {
   std::string text = dosUpper(path);
   if (text.size() < 2 || text[1] != ':' || text[0] < 'A' || text[0] > 'Z') return std::nullopt;
-  std::vector<std::string> parts;
-  std::size_t start = 2;
-  if (start < text.size() && text[start] == '\\') ++start;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\\', start);
-    if (end == std::string::npos) end = text.size();
-    std::string part = text.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
+  std::vector<std::string> parts = resolveDots(std::string_view(text).substr(2), '\\');
   std::string key = text.substr(0, 2);
   for (const std::string& part : parts) key += "\\" + part;
   return key;
@@ -131,7 +79,19 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   auto key = normalize(path);
   if (!key) return;
   addDirectory(key->substr(0, key->rfind('\\')));
-  files_[*key] = {std::move(bytes), readOnly};
+  files_[*key] = {std::move(bytes), readOnly, nextFileId_++};
+}
+
+void MemoryDos::moveFile(std::string_view from, std::string_view to) {
+  auto source = normalize(from);
+  auto destination = normalize(to);
+  if (!source || !destination) return;
+  auto it = files_.find(*source);
+  if (it == files_.end()) return;
+  File file = std::move(it->second);
+  files_.erase(it);
+  addDirectory(destination->substr(0, destination->rfind('\\')));
+  files_[*destination] = std::move(file);
 }
 
 void MemoryDos::removeFile(std::string_view path) {
@@ -170,8 +130,15 @@ std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   return it->second;
 }
 
+std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
+  auto it = hostPaths_.find(typed);
+  if (it == hostPaths_.end()) return std::nullopt;
+  return it->second;
+}
+
 OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   ++opens_;
+  if (auto change = openChanges_.find(opens_); change != openChanges_.end()) change->second(*this);
   if (auto fault = openFaults_.find(opens_); fault != openFaults_.end()) {
     return {-1, fault->second};
   }
@@ -184,17 +151,27 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
-  return {handle, dos_error::kNone};
+  return {handle, dos_error::kNone,
+          FileIdentity(static_cast<std::uint8_t>((*key)[0]), file->second.id)};
 }
 
 void MemoryDos::seek(int handle, std::uint32_t offset) {
-  if (auto it = handles_.find(handle); it != handles_.end()) it->second.position = offset;
+  ++seeks_;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return;
+  if (auto fault = seekFaults_.find(seeks_); fault != seekFaults_.end()) {
+    it->second.seekError = fault->second;
+    return;
+  }
+  it->second.position = offset;
+  it->second.seekError = dos_error::kNone;
 }
 
 TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
   ++reads_;
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, 6};
+  if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};
   const std::vector<std::uint8_t>& bytes = file->second.bytes;
@@ -213,6 +190,7 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   ++writes_;
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, 6};
+  if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};
   std::vector<std::uint8_t>& bytes = file->second.bytes;
@@ -225,6 +203,13 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
   it->second.position += static_cast<std::uint32_t>(count);
   return {count, dos_error::kNone};
+}
+
+std::uint16_t MemoryDos::flush(int handle) {
+  ++flushes_;
+  if (!handles_.count(handle)) return 6;
+  auto fault = flushFaults_.find(flushes_);
+  return fault == flushFaults_.end() ? dos_error::kNone : fault->second;
 }
 
 std::uint16_t MemoryDos::close(int handle) {

@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cell_store.h"
 #include "platform/machine.h"
 
 namespace dz {
@@ -23,10 +25,14 @@ class MemoryVideo final : public Video {
   void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
   void setCursor(ScreenPos pos) override { cursor_ = pos; }
   ScreenPos cursor() const override { return cursor_; }
-  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
-  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override;
-  Cell cell(ScreenPos pos) const override;
-  void setAttribute(ScreenPos pos, std::uint8_t attr) override;
+  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override {
+    cellWrites_ += static_cast<long>(cells_.blank(topLeft, bottomRight, attr));
+  }
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override {
+    cellWrites_ += static_cast<long>(cells_.writeChars(pos, ch, attr, count));
+  }
+  Cell cell(ScreenPos pos) const override { return cells_.cell(pos); }
+  void setAttribute(ScreenPos pos, std::uint8_t attr) override { cells_.setAttribute(pos, attr); }
   void bell() override { ++bells_; }
 
   Cell at(int row, int col) const { return cell({u8(row), u8(col)}); }
@@ -41,12 +47,9 @@ class MemoryVideo final : public Video {
 
  private:
   static std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
-  static bool onScreen(int row, int col) {
-    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
-  }
 
   std::uint16_t port_;
-  std::array<Cell, kScreenRows * kScreenCols> cells_{};
+  CellStore cells_;
   ScreenPos cursor_{};
   std::uint8_t shapeStart_ = 6;
   std::uint8_t shapeEnd_ = 7;
@@ -65,7 +68,8 @@ class MemoryKeyboard final : public Keyboard {
  public:
   void flush() override;
   bool keyWaiting() override { return !buffer_.empty(); }
-  std::uint16_t waitKey() override;
+  // Its screen is always seen.
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 
   void press(std::uint16_t key) { script_.push_back({key, false}); }
   void pressAhead(std::uint16_t key) { script_.push_back({key, true}); }
@@ -91,10 +95,15 @@ class MemoryDos final : public Dos {
   // Drives exist once they have a current directory ("" is the root, "UTIL" is \UTIL).
   void setCurrentDirectory(char drive, std::string directory);
   void setCurrentDrive(char drive);
+  // Always a new file, with an identity of its own, even where it replaces one.
   void addFile(std::string_view path, std::vector<std::uint8_t> bytes, bool readOnly = false);
+  // A rename: the file keeps its identity under the new path, and replaces what was there.
+  void moveFile(std::string_view from, std::string_view to);
   void addDirectory(std::string_view path);
   void removeFile(std::string_view path);
   void setReadOnly(std::string_view path, bool readOnly);
+  // A text that this machine's host reads as a path of its own, and what it names there.
+  void addHostPath(std::string typed, HostPath meaning) { hostPaths_[std::move(typed)] = meaning; }
   [[nodiscard]] bool exists(std::string_view path) const;
   // Every file's path, in order.
   [[nodiscard]] std::vector<std::string> paths() const;
@@ -109,18 +118,30 @@ class MemoryDos final : public Dos {
   // The nth close still closes the handle but answers `error`, as when a written file
   // cannot be flushed.
   void failClose(int nth, std::uint16_t error) { closeFaults_[nth] = error; }
+  // The nth seek fails; the handle then moves nothing until a seek succeeds.
+  void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
+  void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
+  // What another process does to the files just before the nth open.
+  void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
+    openChanges_[nth] = std::move(change);
+  }
+  static constexpr std::uint16_t kSeekError = 25;
 
   int openFiles() const { return static_cast<int>(handles_.size()); }
   int opens() const { return opens_; }
   int reads() const { return reads_; }
   int writes() const { return writes_; }
+  int seeks() const { return seeks_; }
+  int flushes() const { return flushes_; }
 
   std::uint8_t currentDrive() override { return currentDrive_; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  std::optional<HostPath> hostPath(std::string_view typed) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
@@ -130,11 +151,13 @@ class MemoryDos final : public Dos {
   struct File {
     std::vector<std::uint8_t> bytes;
     bool readOnly = false;
+    std::uint64_t id = 0;
   };
   struct Handle {
     std::string path;
     OpenMode mode;
     std::uint32_t position = 0;
+    std::uint16_t seekError = dos_error::kNone;  // of the last seek, which then failed
   };
   bool isDirectory(const std::string& key) const;
   bool driveExists(char letter) const { return directories_.count(std::string(1, letter) + ":"); }
@@ -144,16 +167,23 @@ class MemoryDos final : public Dos {
   std::map<std::string, File> files_;
   std::map<std::string, bool> directories_;
   std::map<int, Handle> handles_;
+  std::map<std::string, HostPath, std::less<>> hostPaths_;
   std::map<int, std::uint16_t> openFaults_;
   std::map<int, std::size_t> readFaults_;
   std::map<int, std::size_t> writeFaults_;
   std::map<int, std::uint16_t> closeFaults_;
+  std::map<int, std::uint16_t> seekFaults_;
+  std::map<int, std::uint16_t> flushFaults_;
+  std::map<int, std::function<void(MemoryDos&)>> openChanges_;
   int nextHandle_ = 5;
+  std::uint64_t nextFileId_ = 1;
   static constexpr int kMaxOpen = 15;  // as a DOS with FILES=20 leaves a program
   int opens_ = 0;
   int reads_ = 0;
   int writes_ = 0;
   int closes_ = 0;
+  int seeks_ = 0;
+  int flushes_ = 0;
 };
 
 // One whole machine, colour or monochrome.

@@ -1,83 +1,212 @@
 #include "platform/posix/command_line.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+#include <utility>
 #include <vector>
-
-#include "platform/posix/host_dos.h"
 
 namespace dz::posix {
 
 namespace {
 
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// One option of the table. Adding an option is adding a row (and, for a setting, a field of
+// StartRequest that `apply` fills in).
+struct Option {
+  std::array<std::string_view, 3> names;  // every spelling: "--help", "-h", "/?"
+  std::optional<Mode> selects;            // the mode it asks for, if any
+  bool takesValue = false;                // "--name VALUE", "--name=VALUE", "-n VALUE", "-nVALUE"
+  void (*apply)(StartRequest&, std::string_view value) = nullptr;
+  std::optional<Mode> onlyWith = std::nullopt;  // a setting that means something in this mode only
+};
+
+constexpr std::array kOptions = {
+    Option{{"--help", "-h", "/?"}, Mode::Usage},
+    Option{{"--version"}, Mode::Version},
+    Option{{"--keys"}, Mode::KeyTest},
+    Option{{"--export"}, Mode::Export},
+    Option{{"--import"},
+           Mode::Import,
+           true,
+           [](StartRequest& r, std::string_view file) { r.importFile = file; }},
+    Option{{"--info"}, Mode::Info},
+    Option{{"--output", "-o"},
+           std::nullopt,
+           true,
+           [](StartRequest& r, std::string_view file) { r.output = std::string(file); },
+           Mode::Export},
+    Option{{"--force"},
+           std::nullopt,
+           false,
+           [](StartRequest& r, std::string_view) { r.force = true; },
+           Mode::Export},
+    Option{{"--dry-run"},
+           std::nullopt,
+           false,
+           [](StartRequest& r, std::string_view) { r.dryRun = true; },
+           Mode::Import},
+};
+
+// What a mode accepts besides its options.
+struct ModeRule {
+  Mode mode;
+  std::size_t minOperands = 0;
+  std::size_t maxOperands = 0;
+  std::string_view firstOperand;  // named when it is missing
+  // Asks for information only: wins over any other mode, so that adding --help to a
+  // command line explains it rather than runs it.
+  bool informational = false;
+};
+
+constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+
+constexpr std::array kModes = {
+    ModeRule{Mode::Run, 0, 1, "PATH"},          ModeRule{Mode::Usage, 0, kAny, "", true},
+    ModeRule{Mode::Version, 0, kAny, "", true}, ModeRule{Mode::KeyTest, 0, 0, ""},
+    ModeRule{Mode::Export, 0, 1, "PATH"},       ModeRule{Mode::Import, 0, 1, "PATH"},
+    ModeRule{Mode::Info, 0, 1, "PATH"},
+};
+
+const ModeRule& ruleOf(Mode mode) {
+  return *std::find_if(kModes.begin(), kModes.end(),
+                       [mode](const ModeRule& rule) { return rule.mode == mode; });
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+// An argument as a message may show it: a control byte would reach the user's terminal.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return out + "'";
 }
 
-// "." and ".." taken on the text, the way the shell's cd takes them.
-std::string lexicallyNormal(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = std::min(path.find('/', start), path.size());
-    std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+struct Match {
+  const Option* option = nullptr;
+  std::string_view name;  // as the option table spells it
+  std::optional<std::string_view> attached;
+};
+
+Match findOption(std::string_view arg) {
+  for (const Option& option : kOptions) {
+    for (std::string_view name : option.names) {
+      if (name.empty()) continue;
+      if (arg == name) return {&option, name, std::nullopt};
+      bool isLong = name.starts_with("--");
+      if (isLong && arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        return {&option, name, arg.substr(name.size() + 1)};
+      }
+      bool isShort = name.size() == 2 && name[0] == '-';
+      if (isShort && option.takesValue && arg.starts_with(name)) {
+        return {&option, name, arg.substr(2)};
+      }
     }
-    start = end + 1;
   }
-  std::string out;
-  for (std::string_view part : parts) (out += '/') += part;
-  return out.empty() ? "/" : out;
+  return {};
 }
 
-// The absolute path of the directory as the user wrote it where that is honest; where a
-// symbolic link makes ".." mean something else, the physical path.
-std::optional<std::string> absoluteDirectory(const std::string& argument) {
-  std::string joined = argument;
-  if (argument[0] != '/') {
-    auto cwd = hostWorkingDirectory();
-    if (!cwd) return std::nullopt;
-    joined = *cwd + "/" + argument;
-  }
-  std::string lexical = lexicallyNormal(joined);
-  if (sameFile(lexical, argument)) return lexical;
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(argument.c_str(), nullptr), &std::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
+bool looksLikeOption(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-';
 }
+
+class Reader {
+ public:
+  Reader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+  StartRequest read() {
+    bool optionsEnded = false;
+    for (next_ = 1; next_ < argc_ && !request_.refused();) {
+      std::string_view arg = argv_[next_++];
+      if (!optionsEnded && arg == "--") {
+        optionsEnded = true;
+      } else if (!optionsEnded && findOption(arg).option) {
+        takeOption(findOption(arg));
+      } else if (!optionsEnded && looksLikeOption(arg)) {
+        refuse("unknown option " + quoted(arg));
+      } else {
+        request_.operands.emplace_back(arg);
+      }
+    }
+    if (!request_.refused()) checkOperands();
+    if (!request_.refused()) checkSettings();
+    return request_;
+  }
+
+ private:
+  void refuse(std::string why) {
+    if (!request_.refused()) request_.refusal = std::move(why);
+  }
+
+  void takeOption(const Match& match) {
+    const Option& option = *match.option;
+    std::string_view value;
+    if (option.takesValue) {
+      if (match.attached) {
+        value = *match.attached;
+      } else if (next_ < argc_) {
+        value = argv_[next_++];
+      } else {
+        return refuse("option " + quoted(match.name) + " needs a value");
+      }
+    } else if (match.attached) {
+      return refuse("option " + quoted(match.name) + " takes no value");
+    }
+    if (option.selects) selectMode(*option.selects, match.name);
+    if (option.apply) option.apply(request_, value);
+    if (option.onlyWith) settingNames_.emplace_back(match.name, *option.onlyWith);
+  }
+
+  // An option of one mode given with another would be silently ignored.
+  void checkSettings() {
+    if (ruleOf(request_.mode).informational) return;
+    for (const auto& setting : settingNames_) {
+      const Mode mode = setting.second;
+      if (mode == request_.mode) continue;
+      const Option* owner = std::find_if(kOptions.begin(), kOptions.end(),
+                                         [mode](const Option& o) { return o.selects == mode; });
+      return refuse(quoted(setting.first) + " goes only with " + quoted(owner->names[0]));
+    }
+  }
+
+  void selectMode(Mode mode, std::string_view name) {
+    const ModeRule& now = ruleOf(request_.mode);
+    const ModeRule& asked = ruleOf(mode);
+    if (modeOption_.empty() || (asked.informational && !now.informational)) {
+      request_.mode = mode;
+      modeOption_ = name;
+    } else if (mode != request_.mode && !now.informational) {
+      refuse(quoted(name) + " cannot be used with " + quoted(modeOption_));
+    }
+  }
+
+  void checkOperands() {
+    const ModeRule& rule = ruleOf(request_.mode);
+    const auto& operands = request_.operands;
+    if (operands.size() < rule.minOperands) {
+      refuse("missing " + std::string(rule.firstOperand));
+    } else if (operands.size() > rule.maxOperands) {
+      refuse("unexpected argument " + quoted(operands[rule.maxOperands]));
+    }
+  }
+
+  int argc_;
+  const char* const* argv_;
+  int next_ = 1;
+  StartRequest request_;
+  std::string_view modeOption_;  // the option that chose the mode, for a conflict's message
+  // The mode-bound options given, by the name the table spells.
+  std::vector<std::pair<std::string_view, Mode>> settingNames_;
+};
 
 }  // namespace
 
-std::optional<std::string> bridgeHostDirectory(std::string_view argument) {
-  std::string text(argument);
-  if (text.find('/') == std::string::npos || !isDirectory(text)) return std::nullopt;
-  auto absolute = absoluteDirectory(text);
-  if (!absolute) return std::nullopt;
-  std::string spelled = dosSpellingOf(*absolute);
-  return "Z:\\" + spelled + (spelled.empty() ? "" : "\\");
+std::optional<std::string> StartRequest::argument() const {
+  if (operands.empty()) return std::nullopt;
+  return operands.front();
 }
 
 StartRequest readCommandLine(int argc, const char* const* argv) {
-  if (argc < 2) return {};
-  std::string_view first = argv[1];
-  if (first == "-h" || first == "--help" || first == "/?") return {StartRequest::Kind::Usage, {}};
-  if (first == "--version") return {StartRequest::Kind::Version, {}};
-  auto bridged = bridgeHostDirectory(first);
-  return {StartRequest::Kind::Run, bridged ? *bridged : std::string(first)};
+  return Reader(argc, argv).read();
 }
 
 }  // namespace dz::posix

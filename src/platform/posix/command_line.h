@@ -1,26 +1,39 @@
-// What the process is asked to do: the host conventions that come before the program's own
-// argument, and the bridge from a host directory to its DOS spelling.
+// What the process is asked to do, read from its command line before anything touches the
+// terminal. A pure function of the arguments: the options are a table, and each mode says how
+// many operands it takes.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace dz::posix {
 
+// KeyTest: dudazavu --keys, a line for each key typed.
+enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info };
+
 struct StartRequest {
-  enum class Kind { Run, Usage, Version };
-  Kind kind = Kind::Run;
-  // The program's first argument, in its DOS meaning.
-  std::optional<std::string> argument;
+  Mode mode = Mode::Run;
+  // The operands in the order given; for Run, Export, Import and Info, at most the PATH.
+  std::vector<std::string> operands;
+  // --import FILE: the settings file to read.
+  std::string importFile;
+  // -o FILE with --export, and whether --force lets it replace an existing file.
+  std::optional<std::string> output;
+  bool force = false;
+  // --dry-run with --import.
+  bool dryRun = false;
+  // Why the command line is refused, for one line on standard error ("unknown option
+  // '--foo'"); empty when it is accepted.
+  std::string refusal;
+
+  [[nodiscard]] bool refused() const { return !refusal.empty(); }
+  // The first operand, if there is one.
+  [[nodiscard]] std::optional<std::string> argument() const;
 };
 
-// Only the first argument counts. -h, --help and /? ask for the usage, --version for the
-// version line; nothing else is an option.
+// argv[0] is the program's name and is not looked at. Options come in any order before and
+// between the operands; "--" ends them, and "-" alone is an operand.
 [[nodiscard]] StartRequest readCommandLine(int argc, const char* const* argv);
-
-// "Z:\HOME\ALICE\TLV\" for an argument that contains '/' and names an existing host
-// directory; nothing for any other argument, which keeps its DOS meaning.
-[[nodiscard]] std::optional<std::string> bridgeHostDirectory(std::string_view argument);
 
 }  // namespace dz::posix

@@ -126,4 +126,12 @@ std::optional<std::string> DirectorySpelling::dosName(std::string_view hostName)
   return std::nullopt;
 }
 
+std::string DirectorySpelling::newName(std::string_view hostName) const {
+  std::set<std::string> taken;
+  for (const DosName& n : names_) taken.insert(n.dos);
+  std::string upper = dosUpper(hostName);
+  if (spellsItself(hostName) && !taken.count(upper)) return upper;
+  return alias(hostName, taken);
+}
+
 }  // namespace dz::posix

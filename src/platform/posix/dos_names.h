@@ -27,6 +27,9 @@ class DirectorySpelling {
   [[nodiscard]] std::optional<std::string> hostName(std::string_view dosName) const;
   [[nodiscard]] std::optional<std::string> dosName(std::string_view hostName) const;
   [[nodiscard]] const std::vector<DosName>& names() const { return names_; }
+  // The spelling of a name that is not in the directory: never one of the directory's own,
+  // so that a path through it cannot reach another file.
+  [[nodiscard]] std::string newName(std::string_view hostName) const;
 
  private:
   std::vector<DosName> names_;

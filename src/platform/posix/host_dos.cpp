@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/posix/dos_names.h"
+#include "platform/posix/host_path.h"
 
 namespace dz::posix {
 
@@ -45,18 +47,6 @@ constexpr std::array<ErrorClass, 14> kErrorClasses = {{
 
 std::string joinHost(const std::string& directory, std::string_view name) {
   return (directory == "/" ? "" : directory) + "/" + std::string(name);
-}
-
-std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return std::nullopt;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  return names;
 }
 
 bool exists(const std::string& path) {
@@ -95,19 +85,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
     start = end + 1;
   }
   return parts;
-}
-
-// "." and ".." on the DOS text; ".." at the root stays at the root.
-std::vector<std::string> resolveDots(const std::vector<std::string>& parts) {
-  std::vector<std::string> out;
-  for (const std::string& part : parts) {
-    if (part == "..") {
-      if (!out.empty()) out.pop_back();
-    } else if (part != ".") {
-      out.push_back(part);
-    }
-  }
-  return out;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -151,14 +128,26 @@ int flushToDisk(int fd) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
 std::uint16_t dosErrorOf(int hostErrno) {
   for (const ErrorClass& c : kErrorClasses) {
     if (c.hostErrno == hostErrno) return c.dosError;
   }
   // Unexpected, and shown as such; kept below 256 and never 0, and never one of the
-  // program's own statuses (100 unknown version, 101 short transfer), whose messages and
-  // hints would then be shown for a failed open.
-  bool own = hostErrno == 100 || hostErrno == 101;
+  // program's own statuses (100 unknown version, 101 short transfer, 102 file replaced), whose
+  // messages and hints would then be shown for a failed open.
+  bool own = hostErrno >= 100 && hostErrno <= 102;
   return static_cast<std::uint16_t>(hostErrno > 0 && hostErrno < 256 && !own ? hostErrno : 255);
 }
 
@@ -194,7 +183,7 @@ std::string dosSpellingOf(std::string_view absoluteHostPath) {
 
 std::optional<std::string> hostPathOf(std::string_view dosPath) {
   if (dosPath.size() < 2 || dosPath[1] != ':' || (dosPath[0] | 0x20) != 'z') return std::nullopt;
-  std::vector<std::string> parts = resolveDots(split(dosPath.substr(2), '\\'));
+  std::vector<std::string> parts = resolveDots(dosPath.substr(2), '\\');
   std::string host = "/";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto next = findInDirectory(host, parts[i]);
@@ -217,6 +206,10 @@ std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
   return dosSpellingOf(*cwd);
 }
 
+std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
+  return dosFormOfHostPath(typed);
+}
+
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {
   auto host = hostPathOf(path);
   if (!host) return {-1, dos_error::kNotFound};
@@ -225,21 +218,32 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
   int fd = openRetrying(*host, flags);
   if (fd < 0) return {-1, dosErrorOf(errno)};
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    int failure = errno;
+    ::close(fd);
+    return {-1, dosErrorOf(failure)};
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return {-1, dos_error::kAccessDenied};
   }
-  handles_[fd] = mode;
-  return {fd, dos_error::kNone};
+  handles_[fd] = {mode};
+  return {
+      fd, dos_error::kNone,
+      FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))};
 }
 
 void HostDos::seek(int handle, std::uint32_t offset) {
-  if (handles_.count(handle)) lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return;
+  off_t at = lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+  it->second.seekErrno = at < 0 ? errno : at != static_cast<off_t>(offset) ? EINVAL : 0;
 }
 
 TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second != OpenMode::Read) return {0, kInvalidHandle};
+  if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, kInvalidHandle};
+  if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   return transfer(into.size(), [&](std::size_t done) {
     return ::read(handle, into.data() + done, into.size() - done);
   });
@@ -247,7 +251,8 @@ TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
 
 TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second != OpenMode::Write) return {0, kInvalidHandle};
+  if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, kInvalidHandle};
+  if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   // In place only: a block that would reach past the end is not written at all, so a cut
   // TL.COM never grows.
   struct stat st {};
@@ -261,10 +266,18 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   });
 }
 
+std::uint16_t HostDos::flush(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kInvalidHandle;
+  if (it->second.mode != OpenMode::Write) return dos_error::kNone;
+  int failure = flushToDisk(handle);
+  return failure ? dosErrorOf(failure) : dos_error::kNone;
+}
+
 std::uint16_t HostDos::close(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kInvalidHandle;
-  bool written = it->second == OpenMode::Write;
+  bool written = it->second.mode == OpenMode::Write;
   handles_.erase(it);
   int failure = written ? flushToDisk(handle) : 0;
   // Not retried on EINTR: the descriptor is gone either way.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -20,6 +21,9 @@ inline constexpr std::uint8_t kHostDrive = 26;  // Z:
 // The host directory the process runs in, as the user sees it: PWD when it names the same
 // directory as getcwd, so that a symbolic link in the user's path stays.
 [[nodiscard]] std::optional<std::string> hostWorkingDirectory();
+
+// The names in a host directory, without "." and ".."; nothing when it cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> listDirectory(const std::string& path);
 
 // The DOS spelling of an absolute host path, without drive and leading backslash
 // ("HOME\ALICE\MYGAME~1"), empty for the root.
@@ -37,14 +41,20 @@ class HostDos final : public Dos {
 
   std::uint8_t currentDrive() override { return kHostDrive; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
+  std::optional<HostPath> hostPath(std::string_view typed) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
+  std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
 
  private:
-  std::map<int, OpenMode> handles_;
+  struct Handle {
+    OpenMode mode;
+    int seekErrno = 0;  // of the last seek, which then failed
+  };
+  std::map<int, Handle> handles_;
 };
 
 }  // namespace dz::posix

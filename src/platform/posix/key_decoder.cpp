@@ -8,6 +8,19 @@
 #include "platform/keys.h"
 #include "platform/us_keyboard.h"
 
+// Terminals send the same bytes for some keys that differ on a PC; where they do, the key
+// that is more use here wins:
+// - 0x08 is Ctrl-Backspace (the line editor deletes a word), not Ctrl+H; 0x09 Tab, not Ctrl+I;
+//   0x0D Enter, not Ctrl+M or Ctrl+Enter; 0x1B Esc, not Ctrl+[; 0x00 Ctrl-2, not Ctrl+Space.
+// - 0x0A is Ctrl+J, which alacritty and tmux also send for the keypad's Enter.
+// - A digit is the top row's, never the keypad's; Esc and a digit is Alt with a digit of a
+//   character code, whether it came from the top row or the keypad.
+// - Esc Esc and a sequence is rxvt's Alt with that key, not Esc and then the key.
+// - CSI 23~ and 24~ are F11 and F12, which give nothing on a PC, though rxvt and the Linux
+//   console send them for Shift+F1 and F2; their terminfo entries say so and win.
+// - Alt with a cursor or editing key gives nothing on a PC, as it does when xterm sends it
+//   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
+// - With the eighth bit as Alt, é is Alt+I.
 namespace dz::posix {
 
 namespace {
@@ -17,186 +30,518 @@ using Kind = Match::Kind;
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-constexpr std::uint16_t functionKey(int n) {
-  return static_cast<std::uint16_t>(key::kF1 + (n - 1) * 0x100);
-}
-
 Match keyOf(std::size_t length, std::uint16_t code) {
-  return {Kind::Key, length, code};
+  // A key that the PC gives no code for is read and dropped.
+  if (code == 0) return {Kind::Drop, length, 0, {}};
+  return {Kind::Key, length, code, {}};
 }
 Match dropped(std::size_t length) {
-  return {Kind::Drop, length, 0};
+  return {Kind::Drop, length, 0, {}};
 }
 Match incomplete() {
-  return {Kind::Incomplete, 0, 0};
+  return {Kind::Incomplete, 0, 0, {}};
+}
+Match keypadDigitOf(std::size_t length, int digit) {
+  return {Kind::KeypadDigit, length, static_cast<std::uint16_t>(digit), {}};
+}
+Match replyOf(std::size_t length, TerminalReply reply) {
+  return {Kind::Reply, length, 0, reply};
 }
 
-// A key that terminals send in a modified form; only the Ctrl form differs on a PC.
-struct KeyPair {
-  std::uint16_t plain;
-  std::uint16_t ctrl;
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  Modifiers operator|(Modifiers o) const {
+    return {shift || o.shift, alt || o.alt, ctrl || o.ctrl};
+  }
+};
+constexpr Modifiers kShift{true, false, false};
+constexpr Modifiers kAlt{false, true, false};
+constexpr Modifiers kCtrl{false, false, true};
+
+// The modifier parameter of xterm and of the keyboard protocol: 1 plus a bit set, 1 Shift,
+// 2 Alt, 4 Ctrl. The higher bits (Super, Meta, the lock keys) make no difference on a PC.
+Modifiers modifiersOf(int parameter) {
+  int bits = parameter > 1 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// The keys that terminals send as sequences, and what the BIOS read-key service gives for
+// each with Shift, Ctrl or Alt held (Alt wins over Ctrl, Ctrl over Shift); 0 where it gives
+// nothing, as for Ctrl+Up, Alt+Left or F11.
+enum class Named : std::uint8_t {
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  Begin,
+  Tab,
+  Enter,
+  Backspace,
+  Esc
 };
 
-struct LetterKey {
-  char final;
-  KeyPair key;
+struct PcCodes {
+  std::uint16_t plain, shift, ctrl, alt;
 };
 
-// CSI and SS3 sequences that end in a letter: cursor keys, Home and End, F1 to F4.
-constexpr std::array<LetterKey, 10> kLetterKeys = {{
-    {'A', {key::kUp, key::kUp}},
-    {'B', {key::kDown, key::kDown}},
-    {'C', {key::kRight, key::kCtrlRight}},
-    {'D', {key::kLeft, key::kCtrlLeft}},
-    {'H', {key::kHome, key::kCtrlHome}},
-    {'F', {key::kEnd, key::kCtrlEnd}},
-    {'P', {functionKey(1), functionKey(1)}},
-    {'Q', {functionKey(2), functionKey(2)}},
-    {'R', {functionKey(3), functionKey(3)}},
-    {'S', {functionKey(4), functionKey(4)}},
-}};
-
-// rxvt sends Ctrl-Left and Ctrl-Right as SS3 d and SS3 c.
-constexpr std::array<LetterKey, 2> kRxvtCtrlArrows = {{
-    {'c', {key::kCtrlRight, key::kCtrlRight}},
-    {'d', {key::kCtrlLeft, key::kCtrlLeft}},
-}};
-
-struct NumberKey {
-  int number;
-  KeyPair key;
-};
-
-// CSI number ~: the editing keys (1 and 7 are Home, 4 and 8 End, depending on the terminal)
-// and F1 to F10, which skip 16 for historical reasons.
-constexpr std::array<NumberKey, 18> kNumberKeys = {{
-    {1, {key::kHome, key::kCtrlHome}},
-    {7, {key::kHome, key::kCtrlHome}},
-    {4, {key::kEnd, key::kCtrlEnd}},
-    {8, {key::kEnd, key::kCtrlEnd}},
-    {2, {key::kIns, key::kIns}},
-    {3, {key::kDel, key::kDel}},
-    {5, {key::kPgUp, key::kPgUp}},
-    {6, {key::kPgDn, key::kPgDn}},
-    {11, {functionKey(1), functionKey(1)}},
-    {12, {functionKey(2), functionKey(2)}},
-    {13, {functionKey(3), functionKey(3)}},
-    {14, {functionKey(4), functionKey(4)}},
-    {15, {functionKey(5), functionKey(5)}},
-    {17, {functionKey(6), functionKey(6)}},
-    {18, {functionKey(7), functionKey(7)}},
-    {19, {functionKey(8), functionKey(8)}},
-    {20, {functionKey(9), functionKey(9)}},
-    {21, {functionKey(10), functionKey(10)}},
-}};
-
-// Ctrl with \ ] ^ _ : the BIOS codes of those keys with Ctrl held.
-constexpr std::array<std::uint16_t, 4> kCtrlPunctuation = {0x2B1C, 0x1B1D, 0x071E, 0x0C1F};
-
-template <typename Table>
-std::optional<KeyPair> findLetter(const Table& table, char final) {
-  auto it = std::find_if(table.begin(), table.end(),
-                         [&](const LetterKey& k) { return k.final == final; });
-  if (it == table.end()) return std::nullopt;
-  return it->key;
+constexpr PcCodes functionCodes(int n) {
+  if (n > 10) return {0, 0, 0, 0};
+  auto at = [n](int base) { return static_cast<std::uint16_t>((base + n - 1) << 8); };
+  return {at(0x3B), at(0x54), at(0x5E), at(0x68)};
 }
 
-std::optional<KeyPair> findNumber(int number) {
-  auto it = std::find_if(kNumberKeys.begin(), kNumberKeys.end(),
-                         [&](const NumberKey& k) { return k.number == number; });
-  if (it == kNumberKeys.end()) return std::nullopt;
-  return it->key;
+constexpr std::array<PcCodes, 27> kNamedCodes = {{
+    functionCodes(1),
+    functionCodes(2),
+    functionCodes(3),
+    functionCodes(4),
+    functionCodes(5),
+    functionCodes(6),
+    functionCodes(7),
+    functionCodes(8),
+    functionCodes(9),
+    functionCodes(10),
+    functionCodes(11),
+    functionCodes(12),
+    {key::kUp, key::kUp, 0, 0},
+    {key::kDown, key::kDown, 0, 0},
+    {key::kLeft, key::kLeft, key::kCtrlLeft, 0},
+    {key::kRight, key::kRight, key::kCtrlRight, 0},
+    {key::kHome, key::kHome, key::kCtrlHome, 0},
+    {key::kEnd, key::kEnd, key::kCtrlEnd, 0},
+    {key::kPgUp, key::kPgUp, key::kCtrlPgUp, 0},
+    {key::kPgDn, key::kPgDn, key::kCtrlPgDn, 0},
+    {key::kIns, key::kIns, 0, 0},
+    {key::kDel, key::kDel, 0, 0},
+    {0, 0, 0, 0},  // the keypad's 5 without NumLock
+    {key::kTab, key::kShiftTab, 0, 0},
+    {key::kEnter, key::kEnter, key::kCtrlEnter, 0},
+    {key::kBackspace, key::kBackspace, key::kCtrlBackspace, 0},
+    {key::kEsc, key::kEsc, key::kEsc, 0},
+}};
+
+Named functionKey(int n) {
+  return static_cast<Named>(n - 1);
 }
 
-// xterm's modifier parameter is 1 plus a bit set in which 4 is Ctrl.
-bool hasCtrl(int modifier) {
-  return modifier > 1 && ((modifier - 1) & 4) != 0;
+Match press(std::size_t length, Named named, Modifiers m) {
+  // Alt and the keypad's middle key is the digit 5 of a character code.
+  if (named == Named::Begin && m.alt) return keypadDigitOf(length, 5);
+  const PcCodes& codes = kNamedCodes[static_cast<std::size_t>(named)];
+  return keyOf(length, m.alt     ? codes.alt
+                       : m.ctrl  ? codes.ctrl
+                       : m.shift ? codes.shift
+                                 : codes.plain);
 }
 
-bool isLetter(std::uint8_t c) {
+bool isLetter(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool isDigit(std::uint8_t c) {
+bool isDigit(char32_t c) {
   return c >= '0' && c <= '9';
 }
 bool isContinuation(std::uint8_t c) {
   return (c & 0xC0) == 0x80;
 }
 
-// The parameters of a CSI or SS3 sequence: decimal numbers separated by semicolons.
-struct Parameters {
-  int number = 1;
-  int modifier = 1;
-};
-
-std::optional<Parameters> parseParameters(std::string_view text) {
-  std::array<int, 2> values = {-1, -1};
-  std::size_t index = 0;
-  for (char c : text) {
-    if (c == ';') {
-      if (++index >= values.size()) return std::nullopt;
-    } else if (c >= '0' && c <= '9') {
-      int& v = values[index];
-      v = std::min((v < 0 ? 0 : v) * 10 + (c - '0'), 9999);
-    } else {
-      return std::nullopt;  // private markers and intermediates: mouse reports and the like
+// A character key with modifiers, as xterm's modifyOtherKeys, the keyboard protocol, an Esc
+// prefix or the eighth bit report it. Alt plus a digit, on the top row as on the keypad, is a
+// digit of a character code.
+Match charPress(std::size_t length, char32_t c, Modifiers m) {
+  switch (c) {
+    case 0x0D:
+      return press(length, Named::Enter, m);
+    case 0x09:
+      return press(length, Named::Tab, m);
+    case 0x1B:
+      return press(length, Named::Esc, m);
+    case 0x08:
+    case 0x7F:
+      return press(length, Named::Backspace, m);
+    default:
+      break;
+  }
+  if (c < 0x20) return dropped(length);
+  if (c >= 0x80) {
+    if (m.alt || m.ctrl) return dropped(length);
+    auto byte = cp437::byteFor(c);
+    return byte ? keyOf(length, key::keypad(*byte)) : dropped(length);
+  }
+  auto ch = static_cast<unsigned char>(c);
+  if (m.alt) {
+    if (isLetter(ch)) return keyOf(length, altLetterKeyCode(ch));
+    if (isDigit(ch)) return keypadDigitOf(length, ch - '0');
+    switch (ch) {
+      case '-':
+        return keyOf(length, 0x8200);
+      case '=':
+        return keyOf(length, 0x8300);
+      case ' ':
+        return keyOf(length, 0x3920);
+      default:
+        return dropped(length);
     }
   }
-  return Parameters{values[0] < 0 ? 1 : values[0], values[1] < 0 ? 1 : values[1]};
+  if (m.ctrl) {
+    if (isLetter(ch)) return keyOf(length, ctrlLetterKeyCode(ch));
+    switch (ch) {
+      case '2':
+      case '@':
+        return keyOf(length, key::kCtrl2);
+      case '6':
+      case '^':
+        return keyOf(length, 0x071E);
+      case '-':
+      case '_':
+        return keyOf(length, 0x0C1F);
+      case '[':
+        return keyOf(length, 0x1A1B);
+      case '\\':
+        return keyOf(length, 0x2B1C);
+      case ']':
+        return keyOf(length, 0x1B1D);
+      case ' ':
+        return keyOf(length, 0x3920);
+      default:
+        return dropped(length);
+    }
+  }
+  if (m.shift && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 0x20);
+  return keyOf(length, asciiKeyCode(ch));
 }
 
-std::optional<std::uint16_t> csiKey(std::string_view params, char final) {
-  auto p = parseParameters(params);
-  if (!p) return std::nullopt;
-  bool ctrl = hasCtrl(p->modifier);
-  std::optional<KeyPair> pair;
+enum class Keypad : std::uint8_t {
+  D0,
+  D1,
+  D2,
+  D3,
+  D4,
+  D5,
+  D6,
+  D7,
+  D8,
+  D9,
+  Decimal,
+  Divide,
+  Multiply,
+  Subtract,
+  Add,
+  Enter,
+  Equal,
+  Separator,
+  Left,
+  Right,
+  Up,
+  Down,
+  PgUp,
+  PgDn,
+  Home,
+  End,
+  Ins,
+  Del,
+  Begin
+};
+
+Match keypadPress(std::size_t length, Keypad k, Modifiers m) {
+  auto index = static_cast<int>(k);
+  if (index <= 9) {
+    if (m.alt) return keypadDigitOf(length, index);
+    return m.ctrl ? dropped(length)
+                  : keyOf(length, key::kKeypadDigits[static_cast<std::size_t>(index)]);
+  }
+  // Without NumLock the keys are the cursor keys, and with Alt still the digits of a code.
+  struct Navigation {
+    Keypad keypad;
+    Named named;
+    int digit;
+  };
+  constexpr std::array<Navigation, 11> kNavigation = {{
+      {Keypad::Left, Named::Left, 4},
+      {Keypad::Right, Named::Right, 6},
+      {Keypad::Up, Named::Up, 8},
+      {Keypad::Down, Named::Down, 2},
+      {Keypad::PgUp, Named::PgUp, 9},
+      {Keypad::PgDn, Named::PgDn, 3},
+      {Keypad::Home, Named::Home, 7},
+      {Keypad::End, Named::End, 1},
+      {Keypad::Ins, Named::Ins, 0},
+      {Keypad::Del, Named::Del, -1},
+      {Keypad::Begin, Named::Begin, 5},
+  }};
+  for (const Navigation& n : kNavigation) {
+    if (n.keypad != k) continue;
+    if (m.alt && n.digit >= 0) return keypadDigitOf(length, n.digit);
+    return press(length, n.named, m);
+  }
+  if (k == Keypad::Enter) return press(length, Named::Enter, m);
+  if (m.alt || m.ctrl) return dropped(length);
+  switch (k) {
+    case Keypad::Decimal:
+      return keyOf(length, 0x532E);
+    case Keypad::Divide:
+      return keyOf(length, 0x352F);
+    case Keypad::Multiply:
+      return keyOf(length, 0x372A);
+    case Keypad::Subtract:
+      return keyOf(length, 0x4A2D);
+    case Keypad::Add:
+      return keyOf(length, 0x4E2B);
+    case Keypad::Equal:
+      return keyOf(length, asciiKeyCode('='));
+    default:
+      return keyOf(length, asciiKeyCode(','));
+  }
+}
+
+// The keyboard protocol numbers the keypad's keys from here, in the order of `Keypad`.
+constexpr int kProtocolKeypad0 = 57399;
+constexpr int kProtocolKeypadBegin = 57427;
+// Its other private-use numbers: F13 and up, media keys, modifiers pressed alone.
+constexpr int kProtocolPrivate = 57344;
+
+// The parameters of a CSI or SS3 sequence: up to four decimal numbers separated by
+// semicolons, after an optional private marker; of a field split by colons (the keyboard
+// protocol's event types and alternate keys) only the first number counts.
+struct Parameters {
+  std::array<int, 4> values{};
+  std::size_t count = 0;
+  char marker = 0;
+  [[nodiscard]] int at(std::size_t i, int fallback) const {
+    return i < count && values[i] > 0 ? values[i] : fallback;
+  }
+};
+
+constexpr int kLargestParameter = 9'999'999;
+
+std::optional<Parameters> parseParameters(std::string_view text) {
+  Parameters p;
+  if (!text.empty() && text[0] >= '<' && text[0] <= '?') {
+    p.marker = text[0];
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return p;
+  p.count = 1;
+  bool subField = false;
+  for (char c : text) {
+    if (c == ';') {
+      if (++p.count > p.values.size()) return std::nullopt;
+      subField = false;
+    } else if (c == ':') {
+      subField = true;
+    } else if (c >= '0' && c <= '9') {
+      int& v = p.values[p.count - 1];
+      if (!subField) v = std::min(v * 10 + (c - '0'), kLargestParameter);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return p;
+}
+
+struct NumberKey {
+  int number;
+  Named named;
+  bool shifted;
+};
+
+// CSI number ~: the editing keys (1 and 7 are Home, 4 and 8 End, depending on the terminal),
+// F1 to F12, which skip 16 and 22 for historical reasons, and the F13 to F20 of rxvt and the
+// Linux console, which are Shift with F3 to F10 (their Shift+F1 and F2 send F11 and F12).
+constexpr std::array<NumberKey, 28> kNumberKeys = {{
+    {1, Named::Home, false}, {7, Named::Home, false}, {4, Named::End, false},
+    {8, Named::End, false},  {2, Named::Ins, false},  {3, Named::Del, false},
+    {5, Named::PgUp, false}, {6, Named::PgDn, false}, {11, Named::F1, false},
+    {12, Named::F2, false},  {13, Named::F3, false},  {14, Named::F4, false},
+    {15, Named::F5, false},  {17, Named::F6, false},  {18, Named::F7, false},
+    {19, Named::F8, false},  {20, Named::F9, false},  {21, Named::F10, false},
+    {23, Named::F11, false}, {24, Named::F12, false}, {25, Named::F3, true},
+    {26, Named::F4, true},   {28, Named::F5, true},   {29, Named::F6, true},
+    {31, Named::F7, true},   {32, Named::F8, true},   {33, Named::F9, true},
+    {34, Named::F10, true},
+}};
+
+Match numberKey(std::size_t length, int number, Modifiers m) {
+  auto it = std::find_if(kNumberKeys.begin(), kNumberKeys.end(),
+                         [&](const NumberKey& k) { return k.number == number; });
+  if (it == kNumberKeys.end()) return dropped(length);
+  return press(length, it->named, it->shifted ? m | kShift : m);
+}
+
+std::optional<Named> letterKey(char final) {
+  switch (final) {
+    case 'A':
+      return Named::Up;
+    case 'B':
+      return Named::Down;
+    case 'C':
+      return Named::Right;
+    case 'D':
+      return Named::Left;
+    case 'H':
+      return Named::Home;
+    case 'F':
+      return Named::End;
+    case 'E':
+    case 'G':
+      return Named::Begin;
+    case 'P':
+      return Named::F1;
+    case 'Q':
+      return Named::F2;
+    case 'R':
+      return Named::F3;
+    case 'S':
+      return Named::F4;
+    default:
+      return std::nullopt;
+  }
+}
+
+// rxvt: Shift with the cursor keys ends CSI in lower case, Ctrl ends SS3 in lower case.
+std::optional<Named> lowerLetterKey(char final) {
+  if (final >= 'a' && final <= 'd') return letterKey(static_cast<char>(final - 'a' + 'A'));
+  return std::nullopt;
+}
+
+Match terminalReply(std::size_t length, const Parameters& p, std::string_view intermediates,
+                    char final) {
+  if (p.marker == '?' && intermediates.empty() && final == 'u') {
+    return replyOf(length, {TerminalReply::Kind::KeyboardFlags, 0, p.values[0]});
+  }
+  if (p.marker == '?' && intermediates == "$" && final == 'y' && p.count == 2) {
+    return replyOf(length, {TerminalReply::Kind::Mode, p.values[0], p.values[1]});
+  }
+  return dropped(length);
+}
+
+Match csiMeaning(std::size_t length, std::string_view params, std::string_view intermediates,
+                 char final, Modifiers extra, bool protocol) {
+  auto parsed = parseParameters(params);
+  if (!parsed) return dropped(length);
+  const Parameters& p = *parsed;
+  if (p.marker != 0) return terminalReply(length, p, intermediates, final);
+  if (!intermediates.empty()) return dropped(length);
+  Modifiers m = modifiersOf(p.at(1, 1)) | extra;
   switch (final) {
     case '~':
-    case '$':  // rxvt: Shift
-      pair = findNumber(p->number);
-      break;
-    case '^':  // rxvt: Ctrl
-    case '@':  // rxvt: Ctrl and Shift
-      pair = findNumber(p->number);
-      ctrl = true;
-      break;
-    case 'u':
-      if (p->number == 127) pair = KeyPair{key::kBackspace, key::kCtrlBackspace};
-      break;
+      // xterm's modifyOtherKeys: CSI 27 ; modifier ; character ~.
+      if (p.at(0, 0) == 27 && p.count == 3) return charPress(length, p.values[2], m);
+      return p.count == 0 ? dropped(length) : numberKey(length, p.values[0], m);
+    case '$':  // rxvt: Shift, Ctrl, both
+      return p.count == 1 ? numberKey(length, p.values[0], m | kShift) : dropped(length);
+    case '^':
+      return p.count == 1 ? numberKey(length, p.values[0], m | kCtrl) : dropped(length);
+    case '@':
+      return p.count == 1 ? numberKey(length, p.values[0], m | kCtrl | kShift) : dropped(length);
+    case 'u': {
+      // The keyboard protocol: CSI key ; modifier u, with the key as its Unicode code point.
+      int code = p.at(0, 0);
+      if (code >= kProtocolKeypad0 && code <= kProtocolKeypadBegin) {
+        return keypadPress(length, static_cast<Keypad>(code - kProtocolKeypad0), m);
+      }
+      if (code >= kProtocolPrivate || code == 0) return dropped(length);
+      return charPress(length, static_cast<char32_t>(code), m);
+    }
+    case 'Z':
+      return press(length, Named::Tab, m | kShift);
     default:
-      if (p->number == 1) pair = findLetter(kLetterKeys, final);
+      break;
   }
-  if (!pair) return std::nullopt;
-  return ctrl ? pair->ctrl : pair->plain;
-}
-
-Match matchLinuxFunctionKey(std::span<const std::uint8_t> b, bool final) {
-  // The Linux console's F1 to F5: CSI [ A to CSI [ E.
-  if (b.size() < 4) return final ? keyOf(1, key::kEsc) : incomplete();
-  if (b[3] >= 'A' && b[3] <= 'E') return keyOf(4, functionKey(b[3] - 'A' + 1));
-  return dropped(4);
+  // st sends the editing functions of ECMA-48 for its editing keys: DCH for Delete, IRM for
+  // Insert, ED and EL for its shifted Home, End and Delete; IL and DL (Ctrl with Insert and
+  // Delete) give nothing on a PC. A terminal with the keyboard protocol sends F1 as CSI P.
+  if (p.count == 0 && final == 'P' && !protocol) return press(length, Named::Del, extra);
+  if (final == 'J' && p.at(0, 0) == 0) return press(length, Named::End, extra | kCtrl);
+  if (final == 'J' && p.at(0, 0) == 2) return press(length, Named::Home, extra | kShift);
+  if (final == 'K' && p.at(0, 0) == 0) return press(length, Named::End, extra | kShift);
+  if (final == 'K' && p.at(0, 0) == 2) return press(length, Named::Del, extra | kShift);
+  if (final == 'h' && p.count == 1 && p.values[0] == 4) return press(length, Named::Ins, extra);
+  if (auto named = lowerLetterKey(final); named && p.count == 0) {
+    return press(length, *named, extra | kShift);
+  }
+  auto named = letterKey(final);
+  if (!named || p.at(0, 1) != 1) return dropped(length);
+  return press(length, *named, m);
 }
 
 // Bounds a runaway sequence, so that a stuck tail can never hold input back.
 constexpr std::size_t kLongestSequence = 32;
 
-Match matchCsi(std::span<const std::uint8_t> b, bool final) {
-  if (b.size() > 2 && b[2] == '[') return matchLinuxFunctionKey(b, final);
+Match matchLinuxFunctionKey(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
+  // The Linux console's F1 to F5: CSI [ A to CSI [ E.
+  if (b.size() < 4) return final ? keyOf(1, key::kEsc) : incomplete();
+  if (b[3] >= 'A' && b[3] <= 'E') return press(4, functionKey(b[3] - 'A' + 1), extra);
+  return dropped(4);
+}
+
+Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, bool protocol) {
+  if (b.size() > 2 && b[2] == '[') return matchLinuxFunctionKey(b, final, extra);
   std::size_t i = 2;
-  // rxvt ends shifted keys in '$', which is an intermediate byte to ECMA-48.
-  while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x3F && b[i] != '$') ++i;
+  while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+  std::size_t paramsEnd = i;
+  // rxvt ends shifted keys in '$', an intermediate byte to ECMA-48; the terminal's answers
+  // that hold a '$' are all private, so only those read on past it.
+  bool isPrivate = paramsEnd > 2 && b[2] >= '<' && b[2] <= '?';
+  if (!(i < b.size() && b[i] == '$' && !isPrivate)) {
+    while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+  }
   if (i == b.size()) {
     if (i >= kLongestSequence) return dropped(i);
     return final ? keyOf(1, key::kEsc) : incomplete();
   }
-  if (b[i] < 0x40 && b[i] != '$') return dropped(i);  // cut short by a control byte
-  if (b[i] > 0x7E) return dropped(i);
-  std::string_view params(reinterpret_cast<const char*>(b.data()) + 2, i - 2);
-  auto code = csiKey(params, static_cast<char>(b[i]));
-  return code ? keyOf(i + 1, *code) : dropped(i + 1);
+  if (b[i] < 0x20 || b[i] > 0x7E) return dropped(i);  // cut short by a control byte
+  auto text = [&](std::size_t from, std::size_t to) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()) + from, to - from);
+  };
+  return csiMeaning(i + 1, text(2, paramsEnd), text(paramsEnd, i), static_cast<char>(b[i]), extra,
+                    protocol);
 }
 
-Match matchSs3(std::span<const std::uint8_t> b, bool final) {
+std::optional<Keypad> ss3KeypadKey(char final) {
+  if (final >= 'p' && final <= 'y') return static_cast<Keypad>(final - 'p');
+  switch (final) {
+    case 'M':
+      return Keypad::Enter;
+    case 'X':
+      return Keypad::Equal;
+    case 'j':
+      return Keypad::Multiply;
+    case 'k':
+      return Keypad::Add;
+    case 'l':
+      return Keypad::Separator;
+    case 'm':
+      return Keypad::Subtract;
+    case 'n':
+      return Keypad::Decimal;
+    case 'o':
+      return Keypad::Divide;
+    default:
+      return std::nullopt;
+  }
+}
+
+Match matchSs3(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   std::size_t i = 2;
   while (i < b.size() && (isDigit(b[i]) || b[i] == ';')) ++i;
   if (i == b.size()) {
@@ -209,43 +554,14 @@ Match matchSs3(std::span<const std::uint8_t> b, bool final) {
   }
   std::string_view params(reinterpret_cast<const char*>(b.data()) + 2, i - 2);
   auto p = parseParameters(params);
-  char finalByte = static_cast<char>(b[i]);
-  auto pair = findLetter(kLetterKeys, finalByte);
-  if (!pair) pair = findLetter(kRxvtCtrlArrows, finalByte);
-  if (!p || !pair) return dropped(i + 1);
+  if (!p) return dropped(i + 1);
   // Old xterms put the modifier alone in SS3 sequences: SS3 5 C.
-  int modifier = params.find(';') == std::string_view::npos ? p->number : p->modifier;
-  return keyOf(i + 1, hasCtrl(modifier) ? pair->ctrl : pair->plain);
-}
-
-Match matchEscape(std::span<const std::uint8_t> b, bool final) {
-  if (b.size() == 1) return final ? keyOf(1, key::kEsc) : incomplete();
-  std::uint8_t c = b[1];
-  if (c == '[') return matchCsi(b, final);
-  if (c == 'O') return matchSs3(b, final);
-  if (isLetter(c)) return keyOf(2, altLetterKeyCode(c));
-  if (isDigit(c)) return {Kind::KeypadDigit, 2, c};
-  if (c == kEsc) return keyOf(1, key::kEsc);
-  return dropped(2);
-}
-
-std::uint16_t controlKey(std::uint8_t c, std::uint8_t erase) {
-  if (c == erase) return key::kBackspace;
-  if (c == 0x7F || c == 0x08) return key::kCtrlBackspace;
-  switch (c) {
-    case 0x0D:
-      return key::kEnter;
-    case 0x0A:
-      return key::kCtrlEnter;
-    case 0x09:
-      return key::kTab;
-    case 0x00:
-      return key::kCtrl2;
-    default:
-      break;
-  }
-  if (c >= 0x1C) return kCtrlPunctuation[c - 0x1C];
-  return ctrlLetterKeyCode(static_cast<unsigned char>(c + 0x40));
+  Modifiers m = modifiersOf(p->count == 1 ? p->values[0] : p->at(1, 1)) | extra;
+  auto finalByte = static_cast<char>(b[i]);
+  if (auto named = letterKey(finalByte)) return press(i + 1, *named, m);
+  if (auto named = lowerLetterKey(finalByte)) return press(i + 1, *named, m | kCtrl);
+  if (auto keypad = ss3KeypadKey(finalByte)) return keypadPress(i + 1, *keypad, m);
+  return dropped(i + 1);
 }
 
 std::size_t utf8Length(std::uint8_t lead) {
@@ -264,9 +580,17 @@ bool validSecondByte(std::uint8_t lead, std::uint8_t second) {
   return true;
 }
 
+// With the eighth bit as Alt, only the keys that are pressed with Alt on a PC are taken so:
+// letters, digits, - and =, and Backspace. Any other character stays itself (ü, £, §).
+bool eightBitAltKey(char32_t cp) {
+  if (cp < 0xA0 || cp > 0xFF) return false;
+  char32_t c = cp - 0x80;
+  return isLetter(c) || isDigit(c) || c == '-' || c == '=' || c == 0x7F;
+}
+
 // A character typed as UTF-8 arrives as its code page 437 byte, as if typed with Alt and the
 // keypad; one that code page 437 cannot show is dropped.
-Match matchUtf8(std::span<const std::uint8_t> b, bool final) {
+Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) {
   std::size_t length = utf8Length(b[0]);
   if (length == 0) return dropped(1);
   for (std::size_t i = 1; i < length; ++i) {
@@ -275,22 +599,101 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final) {
   }
   char32_t cp = b[0] & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (b[i] & 0x3F);
-  auto byte = cp437::byteFor(cp);
-  return byte ? keyOf(length, key::keypad(*byte)) : dropped(length);
+  if (eightBitMeta && eightBitAltKey(cp)) return charPress(length, cp - 0x80, kAlt);
+  return charPress(length, cp, {});
 }
 
-Match matchAt(std::span<const std::uint8_t> b, bool final, std::uint8_t erase) {
+// ESC ESC: rxvt's Alt with a key that sends a sequence; otherwise an Esc of its own.
+Match matchAltSequence(std::span<const std::uint8_t> b, bool final, bool protocol) {
+  if (b.size() == 2) return final ? keyOf(1, key::kEsc) : incomplete();
+  if (b[2] != '[' && b[2] != 'O') return keyOf(1, key::kEsc);
+  auto rest = b.subspan(1);
+  Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
+  if (inner.kind == Kind::Incomplete) return inner;
+  if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
+  inner.length += 1;
+  return inner;
+}
+
+Match matchEscape(std::span<const std::uint8_t> b, bool final,
+                  const KeyDecoder::Settings& settings) {
+  if (b.size() == 1) return final ? keyOf(1, key::kEsc) : incomplete();
+  std::uint8_t c = b[1];
+  if (c == '[') return matchCsi(b, final, {}, settings.keyboardProtocol);
+  if (c == 'O') return matchSs3(b, final, {});
+  if (c == kEsc) return matchAltSequence(b, final, settings.keyboardProtocol);
+  if (c < 0x20) return dropped(2);
+  if (c >= 0x80) {
+    Match character = matchUtf8(b.subspan(1), final, settings.eightBitMeta);
+    if (character.kind == Kind::Incomplete) return character;
+    return dropped(1 + character.length);
+  }
+  return charPress(2, c, kAlt);
+}
+
+std::uint16_t controlKey(std::uint8_t c, std::uint8_t erase) {
+  if (c == erase) return key::kBackspace;
+  if (c == 0x7F || c == 0x08) return key::kCtrlBackspace;
+  switch (c) {
+    case 0x0D:
+      return key::kEnter;
+    case 0x09:
+      return key::kTab;
+    case 0x00:
+      return key::kCtrl2;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      // 0x0A is Ctrl+J: terminals send Ctrl+Enter as a plain CR.
+      return ctrlLetterKeyCode(static_cast<unsigned char>(c + 0x40));
+  }
+}
+
+// The longest key string of the terminal's description at the start of the buffer; a
+// buffer that is only the start of one waits for the rest.
+std::optional<Match> matchDescribed(std::span<const std::uint8_t> b, bool final,
+                                    const std::vector<KeySequence>& sequences) {
+  std::string_view have(reinterpret_cast<const char*>(b.data()), b.size());
+  std::optional<Match> best;
+  bool prefix = false;
+  for (const KeySequence& s : sequences) {
+    if (have.starts_with(s.bytes)) {
+      if (!best || s.bytes.size() > best->length) best = keyOf(s.bytes.size(), s.key);
+    } else if (s.bytes.starts_with(have)) {
+      prefix = true;
+    }
+  }
+  if (prefix && !final) return incomplete();
+  return best;
+}
+
+Match matchAt(std::span<const std::uint8_t> b, bool final, const KeyDecoder::Settings& settings) {
   std::uint8_t c = b[0];
-  if (c == kEsc) return matchEscape(b, final);
-  if (c < 0x20 || c == 0x7F) return keyOf(1, controlKey(c, erase));
+  if (c == kEsc) {
+    if (!settings.sequences.empty()) {
+      if (auto described = matchDescribed(b, final, settings.sequences)) return *described;
+    }
+    return matchEscape(b, final, settings);
+  }
+  if (c < 0x20 || c == 0x7F) return keyOf(1, controlKey(c, settings.erase));
   if (c < 0x7F) return keyOf(1, asciiKeyCode(c));
-  return matchUtf8(b, final);
+  return matchUtf8(b, final, settings.eightBitMeta);
 }
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Settings settings) : settings_(settings) {
+KeyDecoder::KeyDecoder(Settings settings) : settings_(std::move(settings)) {
   if (settings_.erase != 0x08) settings_.erase = 0x7F;
+  // Only escape sequences can be told from typing.
+  std::erase_if(settings_.sequences, [](const KeySequence& s) {
+    return s.bytes.size() < 2 || s.bytes[0] != '\x1b' || s.key == 0;
+  });
 }
 
 void KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
@@ -311,6 +714,13 @@ std::optional<std::uint16_t> KeyDecoder::nextKey() {
   std::uint16_t k = keys_.front();
   keys_.pop_front();
   return k;
+}
+
+std::optional<TerminalReply> KeyDecoder::nextReply() {
+  if (replies_.empty()) return std::nullopt;
+  TerminalReply r = replies_.front();
+  replies_.pop_front();
+  return r;
 }
 
 std::optional<KeyDecoder::Duration> KeyDecoder::timeUntilDue() const {
@@ -334,10 +744,11 @@ void KeyDecoder::clear() {
 void KeyDecoder::parse(bool final) {
   std::size_t pos = 0;
   while (pos < tail_.size()) {
-    Match m = matchAt(std::span(tail_).subspan(pos), final, settings_.erase);
+    Match m = matchAt(std::span(tail_).subspan(pos), final, settings_);
     if (m.kind == Kind::Incomplete) break;
     if (m.kind == Kind::Key) deliver(m.key);
-    if (m.kind == Kind::KeypadDigit) keypadDigit(m.key - '0');
+    if (m.kind == Kind::KeypadDigit) keypadDigit(m.key);
+    if (m.kind == Kind::Reply) replies_.push_back(m.reply);
     pos += m.length;
   }
   tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(pos));

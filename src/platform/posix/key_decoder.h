@@ -8,9 +8,30 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace dz::posix {
+
+// A key string that the terminal's own description names, and the key it stands for.
+struct KeySequence {
+  std::string bytes;
+  std::uint16_t key = 0;
+};
+
+// An answer of the terminal to a query, which arrives among the keys and is never one. Each
+// kind is routed by the keyboard; another kind is one more enumerator and one more case in
+// the decoder's reply matching.
+struct TerminalReply {
+  enum class Kind {
+    KeyboardFlags,  // CSI ? flags u: the keyboard protocol is supported, with these flags
+    Mode,           // CSI ? mode ; state $ y: DECRQM, state 0 unknown, 1 set, 2 reset, 3/4 fixed
+  };
+  Kind kind = Kind::KeyboardFlags;
+  int mode = 0;
+  int value = 0;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
 
 class KeyDecoder {
  public:
@@ -21,6 +42,13 @@ class KeyDecoder {
     std::uint8_t erase = 0x7F;
     // How long an incomplete sequence at the end of a read waits for the rest of it.
     Duration tailWait{25};
+    // The terminal sends Alt as the eighth bit (xterm when it ignores "meta sends Escape"):
+    // ø is then Alt-X. Only characters whose seven-bit key has an Alt code are taken so.
+    bool eightBitMeta = false;
+    // The terminal speaks the keyboard protocol, and its flags are pushed.
+    bool keyboardProtocol = false;
+    // Key strings from the terminal's description; they win over the built-in rules.
+    std::vector<KeySequence> sequences;
   };
 
   KeyDecoder() : KeyDecoder(Settings{}) {}
@@ -32,20 +60,26 @@ class KeyDecoder {
   void elapse(Duration idle);
   [[nodiscard]] std::optional<std::uint16_t> nextKey();
   [[nodiscard]] bool hasKey() const { return !keys_.empty(); }
+  [[nodiscard]] std::optional<TerminalReply> nextReply();
   // How long until elapse would produce a key; nothing while no timeout is running.
   [[nodiscard]] std::optional<Duration> timeUntilDue() const;
   // Drops decoded keys, an incomplete tail and a half-typed keypad number.
   void clear();
+  // Learnt from the terminal once it has answered.
+  void setEightBitMeta(bool on) { settings_.eightBitMeta = on; }
+  [[nodiscard]] bool eightBitMeta() const { return settings_.eightBitMeta; }
+  void setKeyboardProtocol(bool on) { settings_.keyboardProtocol = on; }
 
   // A keypad number ends by itself after this long without input.
   static constexpr Duration kKeypadWait{1000};
 
   // What one sequence at the start of the buffer means; exposed for the parsing helpers.
   struct Match {
-    enum class Kind { Key, KeypadDigit, Drop, Incomplete };
+    enum class Kind { Key, KeypadDigit, Reply, Drop, Incomplete };
     Kind kind = Kind::Drop;
     std::size_t length = 1;
     std::uint16_t key = 0;
+    TerminalReply reply{};
   };
 
  private:
@@ -57,6 +91,7 @@ class KeyDecoder {
   Settings settings_;
   std::vector<std::uint8_t> tail_;
   std::deque<std::uint16_t> keys_;
+  std::deque<TerminalReply> replies_;
   int keypadValue_ = 0;
   int keypadDigits_ = 0;
   Duration idle_{0};

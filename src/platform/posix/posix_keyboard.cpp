@@ -3,63 +3,149 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/posix/described_keys.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
 
+namespace {
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The DECRQM states of a mode that the terminal knows and keeps reset.
+bool resetState(int state) {
+  return state == 2 || state == 4;
+}
+
+}  // namespace
+
+KeyDecoder::Settings keyboardSettings(const Terminal& terminal) {
+  KeyDecoder::Settings settings;
+  settings.erase = terminal.eraseChar();
+  // Over SSH the bytes of one key may travel in several packets.
+  if (!environment("SSH_CONNECTION").empty()) settings.tailWait = KeyDecoder::Duration{100};
+  settings.sequences = describedKeys(TerminalDescription::load(environment("TERM")));
+  return settings;
+}
+
+TerminalInput::TerminalInput(Terminal& terminal, KeyDecoder::Settings settings)
+    : terminal_(terminal), decoder_(std::move(settings)), lastTick_(Clock::now()) {}
+
+std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
+  pollfd fd{terminal_.input(), POLLIN, 0};
+  int ready = ::poll(&fd, 1, timeoutMs);
+  if (ready <= 0) {  // timed out, or interrupted by a signal
+    passTime();
+    return {};
+  }
+  ssize_t n = ::read(terminal_.input(), bytes_.data(), bytes_.size());
+  if (n > 0) {
+    auto got = std::span(bytes_).first(static_cast<std::size_t>(n));
+    decoder_.feed(got);
+    lastTick_ = Clock::now();
+    while (auto reply = decoder_.nextReply()) answer(*reply);
+    return got;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) terminal_.hangUp();
+  return {};
+}
+
+std::vector<TerminalReply> TerminalInput::takeAnswers() {
+  return std::exchange(answers_, {});
+}
+
+void TerminalInput::passTime() {
+  auto now = Clock::now();
+  decoder_.elapse(std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_));
+  // Only whole milliseconds are handed on; the rest counts towards the next tick.
+  lastTick_ += std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_);
+  while (auto reply = decoder_.nextReply()) answer(*reply);
+}
+
+void TerminalInput::answer(const TerminalReply& reply) {
+  switch (reply.kind) {
+    case TerminalReply::Kind::KeyboardFlags:
+      terminal_.disambiguateKeys();
+      decoder_.setKeyboardProtocol(true);
+      break;
+    case TerminalReply::Kind::Mode:
+      // A terminal that knows "meta sends Escape" and still has it reset sends Alt as the
+      // eighth bit. One that does not know it sends an Esc prefix, or nothing, for Alt.
+      if (reply.mode == 1036) decoder_.setEightBitMeta(resetState(reply.value));
+      break;
+  }
+  answers_.push_back(reply);
+}
+
 PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, KeyDecoder::Settings settings)
-    : terminal_(terminal), video_(video), decoder_(settings), lastTick_(Clock::now()) {}
+    : terminal_(terminal), video_(video), input_(terminal, std::move(settings)) {}
 
 void PosixKeyboard::flush() {
-  decoder_.clear();
+  input_.decoder().clear();
   terminal_.discardInput();
 }
 
 bool PosixKeyboard::keyWaiting() {
   video_.flush();
   serviceEvents();
-  if (!decoder_.hasKey()) readInput(0);
-  return decoder_.hasKey();
+  if (!input_.decoder().hasKey()) input_.read(0);
+  if (!video_.seen()) {
+    while (input_.decoder().nextKey()) {
+    }
+  }
+  return input_.decoder().hasKey();
 }
 
-std::uint16_t PosixKeyboard::waitKey() {
+std::uint16_t PosixKeyboard::waitKey(std::span<const std::uint16_t> heardUnseen) {
   video_.flush();
   for (;;) {
     serviceEvents();
-    if (auto k = decoder_.nextKey()) return *k;
-    auto due = decoder_.timeUntilDue();
-    readInput(due ? static_cast<int>(due->count()) : -1);
+    if (auto k = input_.decoder().nextKey()) {
+      if (video_.seen() ||
+          std::find(heardUnseen.begin(), heardUnseen.end(), *k) != heardUnseen.end()) {
+        return *k;
+      }
+      continue;  // typed at a screen nobody can see: a save or a change must not happen blind
+    }
+    auto due = input_.decoder().timeUntilDue();
+    input_.read(due ? static_cast<int>(due->count()) : -1);
   }
-}
-
-void PosixKeyboard::readInput(int timeoutMs) {
-  pollfd fd{terminal_.input(), POLLIN, 0};
-  int ready = ::poll(&fd, 1, timeoutMs);
-  if (ready <= 0) {  // timed out, or interrupted by a signal
-    passTime();
-    return;
-  }
-  std::array<std::uint8_t, 256> bytes{};
-  ssize_t n = ::read(terminal_.input(), bytes.data(), bytes.size());
-  if (n > 0) {
-    decoder_.feed(std::span(bytes).first(static_cast<std::size_t>(n)));
-    lastTick_ = Clock::now();
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    terminal_.hangUp();
-  }
-}
-
-void PosixKeyboard::passTime() {
-  auto now = Clock::now();
-  decoder_.elapse(std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_));
-  // Only whole milliseconds are handed on; the rest counts towards the next tick.
-  lastTick_ += std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_);
 }
 
 void PosixKeyboard::serviceEvents() {
   TerminalEvents events = terminal_.takeEvents();
-  if (events.resized || events.continued) video_.repaint(terminal_.size().fits());
+  if (events.resized || events.continued) fitScreen();
+}
+
+void PosixKeyboard::fitScreen() {
+  bool fits = terminal_.size().fits();
+  // Asked once as the screen stops being seen, not on every resize of a window that the user
+  // is dragging smaller on purpose.
+  if (!fits && video_.seen()) fits = askToFit();
+  video_.repaint(fits);
+}
+
+bool PosixKeyboard::askToFit() {
+  // Resize the window to 25 rows by 80 columns (xterm's window operation 8), which most
+  // terminals of that family honour at once.
+  terminal_.write("\x1b[8;25;80t");
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(250);
+  while (!terminal_.size().fits() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return terminal_.size().fits();
 }
 
 }  // namespace dz::posix

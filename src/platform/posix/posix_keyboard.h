@@ -2,7 +2,10 @@
 // key is the moment the screen is brought up to date, and the moment to notice a resize.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <span>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/posix/key_decoder.h"
@@ -11,26 +14,56 @@
 
 namespace dz::posix {
 
+// The decoder's settings for this terminal: its erase character, its description's key
+// strings, a longer wait over SSH.
+[[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal);
+
+// Reads the terminal through the key decoder and acts on the terminal's answers, for the
+// editor's keyboard and for the key test alike.
+class TerminalInput {
+ public:
+  TerminalInput(Terminal& terminal, KeyDecoder::Settings settings);
+
+  // Reads what the terminal has, waiting at most `timeoutMs` (negative: until input comes);
+  // the bytes that arrived, or none when the wait ran out and time was handed on instead.
+  std::span<const std::uint8_t> read(int timeoutMs);
+  KeyDecoder& decoder() { return decoder_; }
+  // The answers acted on since the last call, for the key test to show.
+  [[nodiscard]] std::vector<TerminalReply> takeAnswers();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void passTime();
+  // Each kind of answer is acted on here; a new query's answer is one more case.
+  void answer(const TerminalReply& reply);
+
+  Terminal& terminal_;
+  KeyDecoder decoder_;
+  Clock::time_point lastTick_;
+  std::array<std::uint8_t, 256> bytes_{};
+  std::vector<TerminalReply> answers_;
+};
+
 class PosixKeyboard final : public Keyboard {
  public:
   PosixKeyboard(Terminal& terminal, PosixVideo& video, KeyDecoder::Settings settings);
 
   void flush() override;
   bool keyWaiting() override;
-  std::uint16_t waitKey() override;
+  std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
+
+  // Brings the screen in line with the terminal's size: a terminal that has become too small
+  // is asked to resize, and where that does not help the screen says so until it fits.
+  void fitScreen();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  // Reads what the terminal has, waiting at most `timeout` (negative: until input comes).
-  void readInput(int timeoutMs);
-  void passTime();
   void serviceEvents();
+  bool askToFit();
 
   Terminal& terminal_;
   PosixVideo& video_;
-  KeyDecoder decoder_;
-  Clock::time_point lastTick_;
+  TerminalInput input_;
 };
 
 }  // namespace dz::posix

@@ -1,8 +1,11 @@
 #include "platform/posix/posix_machine.h"
 
-#include <cstdlib>
+#include <unistd.h>
 
-#include "platform/posix/terminfo.h"
+#include <cstdlib>
+#include <vector>
+
+#include "platform/cp437.h"
 
 namespace dz::posix {
 
@@ -13,17 +16,42 @@ std::string_view environment(const char* name) {
   return value ? value : "";
 }
 
-KeyDecoder::Settings decoderSettings(const Terminal& terminal) {
-  KeyDecoder::Settings settings;
-  settings.erase = terminal.eraseChar();
-  // Over SSH the bytes of one key may travel in several packets.
-  if (!environment("SSH_CONNECTION").empty()) settings.tailWait = KeyDecoder::Duration{100};
-  return settings;
+// The screen's rows down to the last that holds anything, as lines of text.
+std::string plainLines(const ScreenImage& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kScreenCols; ++col) {
+      line += cp437::glyphUtf8(screen.at(row, col).ch);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string out;
+  for (const std::string& line : rows) out += line + "\n";
+  return out;
 }
 
 }  // namespace
 
+std::optional<std::string> cursorAddressingRefusal(std::string_view term,
+                                                   const TerminalDescription& description) {
+  if (term != "dumb" && (!description.found() || description.string("cup"))) return std::nullopt;
+  return "the terminal (TERM=" + std::string(term) +
+         ") cannot move the cursor; run dudazavu in one that can, such as xterm";
+}
+
 std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
+  // Without a terminal at all, its type does not matter: open() says so.
+  std::string_view term = environment("TERM");
+  TerminalDescription description = TerminalDescription::load(term);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (auto refusal = cursorAddressingRefusal(term, description)) {
+      whyNot = *refusal;
+      return nullptr;
+    }
+  }
   auto terminal = std::make_unique<Terminal>();
   if (auto failure = terminal->open()) {
     whyNot = *failure;
@@ -31,8 +59,10 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  TerminalAbilities can = abilitiesOf(TerminalDescription::load(environment("TERM")));
-  return std::unique_ptr<PosixMachine>(new PosixMachine(std::move(terminal), mode, can));
+  TerminalAbilities can = abilitiesOf(description);
+  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode, can));
+  if (!machine->terminal_->size().fits()) machine->keyboard_.fitScreen();
+  return machine;
 }
 
 PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
@@ -40,9 +70,17 @@ PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
     : terminal_(std::move(terminal)),
       video_(
           mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }, can),
-      keyboard_(*terminal_, video_, decoderSettings(*terminal_)) {}
+      keyboard_(*terminal_, video_, keyboardSettings(*terminal_)) {}
 
 void PosixMachine::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!video_.seen() || !terminal_->size().fits()) {
+    // Below whatever the small window shows, and only once the terminal is itself again.
+    terminal_->restore("\r\n");
+    terminal_->write(plainLines(video_.image()));
+    return;
+  }
   video_.flush();
   ScreenPos at = video_.cursor();
   std::string leaving = at.row < kScreenRows ? "\x1b[" + std::to_string(at.row + 1) + ";1H"

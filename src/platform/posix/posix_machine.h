@@ -2,20 +2,28 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 #include "platform/posix/host_dos.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_video.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
+
+// Why a terminal of type `term` cannot show the program: a full-screen program needs to move
+// the cursor. Nothing when it can, or when nothing is known of the type.
+[[nodiscard]] std::optional<std::string> cursorAddressingRefusal(
+    std::string_view term, const TerminalDescription& description);
 
 class PosixMachine {
  public:
   // Takes over the terminal; nothing, with the reason in `whyNot`, when the process has no
-  // usable terminal. Nothing has been drawn then.
+  // usable terminal (none, or one that cannot move the cursor). Nothing has been drawn then.
   [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot);
 
   PosixMachine(const PosixMachine&) = delete;
@@ -24,7 +32,8 @@ class PosixMachine {
 
   [[nodiscard]] Machine machine() { return {video_, keyboard_, dos_}; }
   // Shows the last screen, leaves the cursor at the start of the row the program left it in,
-  // so that the shell prompt comes below the farewell lines, and restores the terminal.
+  // so that the shell prompt comes below the farewell lines, and restores the terminal. On a
+  // terminal too small to show the screen, its lines are printed as plain text instead.
   void finish();
 
  private:
@@ -34,6 +43,7 @@ class PosixMachine {
   PosixVideo video_;
   PosixKeyboard keyboard_;
   HostDos dos_;
+  bool finished_ = false;
 };
 
 }  // namespace dz::posix

@@ -26,30 +26,6 @@ void PosixVideo::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   screen_.look = cursorLook(startLine, endLine);
 }
 
-void PosixVideo::blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) {
-  for (int row = topLeft.row; row <= bottomRight.row; ++row) {
-    for (int col = topLeft.col; col <= bottomRight.col; ++col) {
-      if (onScreen(row, col)) screen_.at(row, col) = {0x20, attr};
-    }
-  }
-}
-
-void PosixVideo::writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr,
-                            std::uint16_t count) {
-  for (int i = 0; i < count; ++i) {
-    if (onScreen(pos.row, pos.col + i)) screen_.at(pos.row, pos.col + i) = {ch, attr};
-  }
-}
-
-Cell PosixVideo::cell(ScreenPos pos) const {
-  if (!onScreen(pos.row, pos.col)) return {0x20, 0x07};
-  return screen_.at(pos.row, pos.col);
-}
-
-void PosixVideo::setAttribute(ScreenPos pos, std::uint8_t attr) {
-  if (onScreen(pos.row, pos.col)) screen_.at(pos.row, pos.col).attr = attr;
-}
-
 void PosixVideo::bell() {
   if (tooSmall_) {
     send("\a");

@@ -22,10 +22,14 @@ class PosixVideo final : public Video {
   void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
   void setCursor(ScreenPos pos) override { screen_.cursor = pos; }
   ScreenPos cursor() const override { return screen_.cursor; }
-  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override;
-  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override;
-  Cell cell(ScreenPos pos) const override;
-  void setAttribute(ScreenPos pos, std::uint8_t attr) override;
+  void blank(ScreenPos topLeft, ScreenPos bottomRight, std::uint8_t attr) override {
+    (void)screen_.blank(topLeft, bottomRight, attr);
+  }
+  void writeChars(ScreenPos pos, std::uint8_t ch, std::uint8_t attr, std::uint16_t count) override {
+    (void)screen_.writeChars(pos, ch, attr, count);
+  }
+  Cell cell(ScreenPos pos) const override { return screen_.cell(pos); }
+  void setAttribute(ScreenPos pos, std::uint8_t attr) override { screen_.setAttribute(pos, attr); }
   void bell() override;
 
   // Sends the differences, if there are any, in one write.
@@ -37,13 +41,12 @@ class PosixVideo final : public Video {
   // small for the screen, only say so until it is large enough.
   void repaint(bool fits);
 
+  // False while the terminal is too small to show the screen.
+  [[nodiscard]] bool seen() const { return !tooSmall_; }
   // The cells and cursor that the next flush brings the terminal to.
   [[nodiscard]] const ScreenImage& image() const { return screen_; }
 
  private:
-  static bool onScreen(int row, int col) {
-    return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
-  }
   void send(std::string bytes);
   void sendUpdate(std::string bytes, std::string_view after = {});
 

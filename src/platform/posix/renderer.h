@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cell_store.h"
 #include "platform/machine.h"
 
 namespace dz::posix {
@@ -52,15 +53,9 @@ enum class CursorLook { Underline, Block, Hidden };
 // half of the cell is the tall insert cursor; start line bit 5 switches the cursor off.
 [[nodiscard]] CursorLook cursorLook(std::uint8_t startLine, std::uint8_t endLine);
 
-struct ScreenImage {
-  std::array<Cell, kScreenRows * kScreenCols> cells{};
+struct ScreenImage : CellStore {
   ScreenPos cursor{};
   CursorLook look = CursorLook::Underline;
-
-  Cell& at(int row, int col) { return cells[static_cast<std::size_t>(row * kScreenCols + col)]; }
-  const Cell& at(int row, int col) const {
-    return cells[static_cast<std::size_t>(row * kScreenCols + col)];
-  }
 };
 
 class Renderer {

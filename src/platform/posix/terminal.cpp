@@ -1,11 +1,15 @@
 #include "platform/posix/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -18,18 +22,47 @@ namespace {
 // Everything the signal handlers touch: plain data, set up before the handlers are installed.
 int g_in = -1;
 int g_out = -1;
+// The terminal opened once more, non-blocking, for the restore alone: output that the
+// terminal no longer takes (stopped, or a stalled connection) is then given up instead of
+// waited for, and the description that the shell shares keeps its flags. -1 when the
+// terminal cannot be opened by name; the restore then waits for room before each write.
+int g_restoreOut = -1;
 termios g_original{};
 termios g_raw{};
 std::atomic<bool> g_restored{false};
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+// Which of kInputModes are set, one bit each.
+volatile std::sig_atomic_t g_inputModes = 0;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in signal handlers");
 
 // Default rendition, the terminal's own cursor shape, a visible cursor.
 constexpr std::string_view kModesOff = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+// The modes set for better input, each with what undoes it: one list for every way in and
+// out (start, each end, stop and continue). Terminals ignore the ones they do not know.
+struct InputMode {
+  std::string_view set;
+  std::string_view reset;
+};
+constexpr std::array<InputMode, 2> kInputModes = {{
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit.
+    {"\x1b[?1036h", "\x1b[?1036l"},
+    // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
+    // of flags and popped from it; set only once the terminal has said it has the protocol.
+    {"\x1b[>1u", "\x1b[<u"},
+}};
+constexpr int kMetaSendsEscape = 1 << 0;
+constexpr int kDisambiguateKeys = 1 << 1;
+// Asked once "meta sends Escape" is set: whether it now is, and whether the keyboard protocol
+// exists. The answers come among the keys, whenever they come; nothing waits for them.
+constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
+
+// However long the terminal takes no output, the restore ends after this.
+constexpr std::int64_t kRestorePatienceMs = 500;
 
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -40,11 +73,55 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+std::int64_t nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Writes what the terminal takes until the deadline; async-signal-safe.
+void writeBefore(std::string_view bytes, std::int64_t deadline) {
+  bool own = g_restoreOut >= 0;
+  int fd = own ? g_restoreOut : g_out;
+  while (!bytes.empty()) {
+    std::int64_t left = deadline - nowMs();
+    if (left <= 0) return;
+    pollfd ready{fd, POLLOUT, 0};
+    int n = poll(&ready, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    // A blocking write of a little is all but sure to fit once there is room.
+    std::size_t size = own ? bytes.size() : std::min<std::size_t>(bytes.size(), 64);
+    ssize_t written = ::write(fd, bytes.data(), size);
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Sets the input modes, waiting for the terminal; undoes them for the restore, which gives up
+// at `deadline`.
+void writeInputModes(bool set, std::int64_t deadline = 0) {
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if ((g_inputModes & (1 << i)) == 0) continue;
+    if (set) {
+      writeAll(g_out, kInputModes[i].set);
+    } else {
+      writeBefore(kInputModes[i].reset, deadline);
+    }
+  }
+}
+
 void leaveRawMode(std::string_view leaving) {
-  writeAll(g_out, leaving);
-  writeAll(g_out, kModesOff);
-  // TCSAFLUSH also reads away a key typed while the program ended, so none reaches the shell.
-  tcsetattr(g_in, TCSAFLUSH, &g_original);
+  std::int64_t deadline = nowMs() + kRestorePatienceMs;
+  writeBefore(leaving, deadline);
+  writeInputModes(false, deadline);
+  writeBefore(kModesOff, deadline);
+  // At once, not after the output has drained, which a stopped terminal never does. Output
+  // is processed as it is written, so no byte already sent changes its meaning.
+  tcsetattr(g_in, TCSANOW, &g_original);
+  // A key typed while the program ended is read away, so that none reaches the shell.
+  tcflush(g_in, TCIFLUSH);
 }
 
 // The one way the terminal is restored for good; async-signal-safe.
@@ -65,8 +142,23 @@ void onCrash(int sig) {
   raise(sig);
 }
 
+// The kernel never stops a process group that no process of the session outside it
+// controls (an orphaned one: the program started as the command of a new session, by a
+// terminal emulator, a multiplexer or a remote shell). A parent in another session, or none,
+// leaves the program's own group orphaned.
+bool stopIsDiscarded() {
+  pid_t parent = getppid();
+  pid_t session = getsid(parent);
+  return session < 0 || session != getsid(0);
+}
+
 void onStop(int) {
   int savedErrno = errno;
+  // As if no stop had come: the terminal stays as it is, in raw mode.
+  if (stopIsDiscarded()) {
+    errno = savedErrno;
+    return;
+  }
   if (!g_restored.load()) leaveRawMode(kBelowScreen);
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -74,7 +166,16 @@ void onStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Continued: SIGCONT has set raw mode again.
+  // Continued, SIGCONT waits behind this handler's mask. None waiting means the kernel
+  // discarded the stop after all (an orphaned group that the parent shares): raw mode and
+  // the whole screen come back.
+  sigset_t pending;
+  sigpending(&pending);
+  if (!sigismember(&pending, SIGCONT) && !g_restored.load()) {
+    tcsetattr(g_in, TCSANOW, &g_raw);
+    writeInputModes(true);
+    g_continued = 1;
+  }
   struct sigaction again {};
   again.sa_handler = onStop;
   sigfillset(&again.sa_mask);
@@ -88,6 +189,7 @@ void onContinue(int) {
   // to the foreground, which continues it again.
   if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) {
     tcsetattr(g_in, TCSAFLUSH, &g_raw);
+    writeInputModes(true);
     g_continued = 1;
   }
   errno = savedErrno;
@@ -118,6 +220,41 @@ void installHandlers() {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(sig, onTerminate);
   installCrashStack();
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) install(sig, onCrash, SA_ONSTACK);
+  // Every other signal that would end the process restores the terminal first and then
+  // ends it the same way.
+  for (int sig : {
+           SIGPIPE,
+           SIGUSR1,
+           SIGUSR2,
+           SIGALRM,
+           SIGXCPU,
+           SIGVTALRM,
+           SIGPROF,
+           SIGSYS,
+           SIGTRAP,
+#ifdef SIGIO
+           SIGIO,
+#endif
+#ifdef SIGPWR
+           SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+           SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+           SIGEMT,
+#endif
+#ifdef SIGLOST
+           SIGLOST,
+#endif
+       }) {
+    install(sig, onCrash, SA_ONSTACK);
+  }
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onCrash, SA_ONSTACK);
+#endif
+  // A write past the file-size limit then fails with EFBIG, which the program reports.
+  std::signal(SIGXFSZ, SIG_IGN);
   install(SIGTSTP, onStop);
   install(SIGCONT, onContinue);
   install(SIGWINCH, onResize);
@@ -136,6 +273,28 @@ termios rawModeOf(termios t) {
   return t;
 }
 
+// Where the restore writes; see g_restoreOut.
+int openForRestore(int out) {
+  std::array<char, 256> name{};
+  if (ttyname_r(out, name.data(), name.size()) != 0) return -1;
+  int fd = ::open(name.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {
+  }, used{};
+  if (fd >= 0 &&
+      (fstat(fd, &opened) != 0 || fstat(out, &used) != 0 || opened.st_rdev != used.st_rdev)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) &&
+         sa.st_rdev == sb.st_rdev;
+}
+
 }  // namespace
 
 bool TerminalSize::fits() const {
@@ -147,16 +306,17 @@ std::optional<std::string> Terminal::open() {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
-  TerminalSize now = size();
-  if (!now.fits()) {
-    return "the terminal must be at least 80 columns by 25 rows; it is " +
-           std::to_string(now.cols) + " by " + std::to_string(now.rows);
+  // Raw mode is set on the terminal that keys come from; output elsewhere would be drawn
+  // with that terminal's line discipline still cooking it.
+  if (!sameTerminal(in_, out_)) {
+    return "standard input and output must be the same terminal";
   }
   if (tcgetattr(in_, &g_original) != 0) {
     return std::string("cannot read the terminal settings: ") + std::strerror(errno);
   }
   g_in = in_;
   g_out = out_;
+  g_restoreOut = openForRestore(out_);
   g_raw = rawModeOf(g_original);
   erase_ = static_cast<std::uint8_t>(g_original.c_cc[VERASE]);
   installHandlers();
@@ -165,7 +325,16 @@ std::optional<std::string> Terminal::open() {
     return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
   }
   opened_ = true;
+  g_inputModes = kMetaSendsEscape;
+  writeInputModes(true);
+  writeAll(g_out, kInputQueries);
   return std::nullopt;
+}
+
+void Terminal::disambiguateKeys() {
+  if ((g_inputModes & kDisambiguateKeys) != 0 || g_restored.load()) return;
+  g_inputModes = g_inputModes | kDisambiguateKeys;
+  writeAll(g_out, kInputModes[1].set);
 }
 
 TerminalSize Terminal::size() const {

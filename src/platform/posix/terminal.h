@@ -29,9 +29,14 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
   ~Terminal() { restore(""); }
 
-  // Checks that standard input and output are a terminal of at least 80 x 25, installs the
-  // signal handlers and enters raw mode. On failure, the message for standard error.
+  // Checks that standard input and output are a terminal, installs the signal handlers, enters
+  // raw mode, asks for Alt as an Esc prefix and asks whether the keyboard protocol exists. On
+  // failure, the message for standard error. A terminal too small for the screen is the
+  // machine's to deal with.
   [[nodiscard]] std::optional<std::string> open();
+  // The terminal has the keyboard protocol: Esc, Alt and the keypad then come unambiguous.
+  // Undone with the other modes on every way out.
+  void disambiguateKeys();
 
   [[nodiscard]] int input() const { return in_; }
   [[nodiscard]] std::uint8_t eraseChar() const { return erase_; }

@@ -1,0 +1,28 @@
+# What cpack builds: the Debian package (scripts/package). Name, version and texts come from
+# project() and from here, so that the package never disagrees with --version.
+set(CPACK_PACKAGE_NAME dudazavu)
+set(CPACK_PACKAGE_VENDOR "the DUDAZAVU authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "configuration utility for the TOLVANE file manager's TL.COM")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "TOLVANE, a DOS file manager, keeps its settings inside its own program\n"
+       "file, TL.COM. DUDAZAVU recognises the TOLVANE version from the file and\n"
+       "edits its printer codes, macro keys, preferences and window colours in\n"
+       "place, byte for byte, or copies every setting over from another TL.COM.\n"
+       "It runs full-screen (80 x 25) in a terminal.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(DZ_PACKAGE_MAINTAINER "the DUDAZAVU authors <dudazavu@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DZ_PACKAGE_MAINTAINER}")
+# The Debian revision of this upstream version: bump it when only the packaging changes.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

@@ -1,0 +1,69 @@
+#include "platform/posix/described_keys.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "platform/keys.h"
+
+namespace dz::posix {
+
+namespace {
+
+constexpr std::uint16_t functionKey(int base, int n) {
+  return static_cast<std::uint16_t>((base + n - 1) << 8);
+}
+constexpr int kPlain = 0x3B;
+constexpr int kShift = 0x54;
+constexpr int kCtrl = 0x5E;
+constexpr int kAlt = 0x68;
+
+// Shift gives the same code as the plain key on a PC; 6 is Ctrl with Shift.
+constexpr std::array<std::pair<const char*, std::uint16_t>, 34> kNamedKeys = {{
+    {"kcuu1", key::kUp},       {"kcud1", key::kDown},     {"kcub1", key::kLeft},
+    {"kcuf1", key::kRight},    {"khome", key::kHome},     {"kend", key::kEnd},
+    {"kpp", key::kPgUp},       {"knp", key::kPgDn},       {"kich1", key::kIns},
+    {"kdch1", key::kDel},      {"kcbt", key::kShiftTab},  {"kent", key::kEnter},
+    {"kUP", key::kUp},         {"kDN", key::kDown},       {"kLFT", key::kLeft},
+    {"kRIT", key::kRight},     {"kHOM", key::kHome},      {"kEND", key::kEnd},
+    {"kPRV", key::kPgUp},      {"kNXT", key::kPgDn},      {"kIC", key::kIns},
+    {"kDC", key::kDel},        {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight},
+    {"kHOM5", key::kCtrlHome}, {"kEND5", key::kCtrlEnd},  {"kPRV5", key::kCtrlPgUp},
+    {"kNXT5", key::kCtrlPgDn}, {"kLFT6", key::kCtrlLeft}, {"kRIT6", key::kCtrlRight},
+    {"kHOM6", key::kCtrlHome}, {"kEND6", key::kCtrlEnd},  {"kPRV6", key::kCtrlPgUp},
+    {"kNXT6", key::kCtrlPgDn},
+}};
+
+// The PC key of function key number n of the description, or 0. Entries whose F13 carries a
+// modifier parameter number twelve keys for each modifier: F13 is Shift+F1, F25 Ctrl+F1,
+// F37 Ctrl+Shift+F1, F49 Alt+F1. Others (rxvt, the Linux console) follow the VT220, whose F11
+// to F20 are what those terminals send for Shift with F1 to F10; their higher numbers differ
+// from one entry to the next and are left to the built-in rules.
+std::uint16_t functionKeyCode(int n, bool twelvePerModifier) {
+  if (n >= 1 && n <= 10) return functionKey(kPlain, n);
+  if (!twelvePerModifier) return n >= 11 && n <= 20 ? functionKey(kShift, n - 10) : 0;
+  int level = (n - 1) / 12;
+  int within = (n - 1) % 12 + 1;
+  if (within > 10) return 0;  // F11 and F12 give nothing on a PC
+  constexpr std::array<int, 5> kLevels = {kPlain, kShift, kCtrl, kCtrl, kAlt};
+  if (level >= static_cast<int>(kLevels.size())) return 0;
+  return functionKey(kLevels[static_cast<std::size_t>(level)], within);
+}
+
+}  // namespace
+
+std::vector<KeySequence> describedKeys(const TerminalDescription& description) {
+  std::vector<KeySequence> keys;
+  auto add = [&](const std::string& name, std::uint16_t code) {
+    auto value = description.string(name);
+    if (value && code != 0) keys.push_back({std::string(*value), code});
+  };
+  for (const auto& [name, code] : kNamedKeys) add(name, code);
+  auto f13 = description.string("kf13");
+  bool twelvePerModifier = f13 && f13->find(';') != std::string_view::npos;
+  for (int n = 1; n <= 63; ++n)
+    add("kf" + std::to_string(n), functionKeyCode(n, twelvePerModifier));
+  return keys;
+}
+
+}  // namespace dz::posix

@@ -1,0 +1,132 @@
+#include "platform/posix/host_path.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/posix/dos_names.h"
+#include "platform/posix/host_dos.h"
+
+namespace dz::posix {
+
+namespace {
+
+struct stat statOf(const std::string& path, bool& found) {
+  struct stat st {};
+  found = ::stat(path.c_str(), &st) == 0;
+  return st;
+}
+
+bool isDirectory(const std::string& path) {
+  bool found = false;
+  struct stat st = statOf(path, found);
+  return found && S_ISDIR(st.st_mode);
+}
+
+bool isTargetFile(const std::string& path) {
+  bool found = false;
+  struct stat st = statOf(path, found);
+  return found && S_ISREG(st.st_mode) && dosUpper(path) == "TL.COM";
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+std::string homeOf(std::string_view user) {
+  if (user.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+  }
+  // No reentrancy needed: the program has one thread.
+  const passwd* entry = user.empty() ? getpwuid(getuid()) : getpwnam(std::string(user).c_str());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+// "~" and "~user" at the start, as a shell expands them; an unknown user keeps the text.
+std::string expandTilde(std::string_view typed) {
+  if (!typed.starts_with('~')) return std::string(typed);
+  std::size_t slash = std::min(typed.find('/'), typed.size());
+  std::string home = homeOf(typed.substr(1, slash - 1));
+  if (home.empty()) return std::string(typed);
+  return home + std::string(typed.substr(slash));
+}
+
+bool isHostPath(std::string_view typed) {
+  if (typed.empty()) return false;
+  if (typed.find('/') != std::string_view::npos || typed.starts_with('~')) return true;
+  std::string name(typed);
+  return isDirectory(name) || isTargetFile(name);
+}
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+  return (directory == "/" ? "" : directory) + "/" + std::string(name);
+}
+
+}  // namespace
+
+std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed) {
+  if (!isHostPath(typed)) return std::nullopt;
+  std::string text = expandTilde(typed);
+  std::string existing = "/";
+  if (!text.starts_with('/')) {
+    std::array<char, 4096> cwd{};
+    if (!getcwd(cwd.data(), cwd.size())) return std::nullopt;
+    existing = cwd.data();
+  }
+  // Component by component: the existing part through the host's own resolution, so that
+  // ".." after a symbolic link means what it means to the host; the rest on the text.
+  std::vector<std::string> missing;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find('/', start), text.size());
+    std::string part = text.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!missing.empty()) {
+        missing.pop_back();
+      } else {
+        existing = parentOf(existing);
+      }
+      continue;
+    }
+    std::optional<std::string> real;
+    if (missing.empty() && isDirectory(existing)) real = realPath(joined(existing, part));
+    if (real) {
+      existing = *real;
+    } else {
+      missing.push_back(part);
+    }
+  }
+  bool directory = missing.empty() && isDirectory(existing);
+  return ResolvedHostPath{existing, std::move(missing), directory};
+}
+
+std::optional<HostPath> dosFormOfHostPath(std::string_view typed) {
+  auto resolved = resolveHostPath(typed);
+  if (!resolved) return std::nullopt;
+  std::string spelled = dosSpellingOf(resolved->existing);
+  std::vector<std::string> listing =
+      listDirectory(resolved->existing).value_or(std::vector<std::string>{});
+  for (const std::string& name : resolved->missing) {
+    if (!spelled.empty()) spelled += '\\';
+    spelled += DirectorySpelling(std::move(listing)).newName(name);
+    listing.clear();  // below a missing name, nothing exists
+  }
+  return HostPath{"Z:\\" + spelled, resolved->directory};
+}
+
+}  // namespace dz::posix

@@ -1,0 +1,29 @@
+// A path of the host, as the user types it on the command line or into a field, in DOS terms.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace dz::posix {
+
+// The text of a host path resolved: "~" expanded, relative to the working directory, the part
+// that exists without "." or ".." and with symbolic links followed, and the part that does
+// not exist appended as typed. Nothing for a text that is not a host path: one without '/',
+// not starting with '~', that names neither an existing directory nor a file called TL.COM in
+// any case.
+struct ResolvedHostPath {
+  std::string existing;              // absolute, physical
+  std::vector<std::string> missing;  // the names below it that do not exist
+  bool directory = false;            // it names an existing directory
+};
+[[nodiscard]] std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed);
+
+// The same in DOS spelling on drive Z:, the part that does not exist spelled by the DOS
+// rules, so that a message about it names what was typed.
+[[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed);
+
+}  // namespace dz::posix

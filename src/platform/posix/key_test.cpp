@@ -1,0 +1,83 @@
+#include "platform/posix/key_test.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/posix/key_names.h"
+#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/terminal.h"
+#include "platform/us_keyboard.h"
+
+namespace dz::posix {
+
+namespace {
+
+// Ctrl-C: every terminal can type it, and in raw mode it is a key like any other.
+constexpr std::uint16_t kLeave = 0x2E03;
+
+constexpr const char* kFirstLine =
+    "Press a key to see its bytes and the PC key they become. Ctrl-C leaves.\r\n";
+
+std::string hexByte(std::uint8_t value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02x", value);
+  return text;
+}
+
+std::string describeKey(std::uint16_t code) {
+  std::string name = keyName(code);
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", code);
+  return text + (name.empty() ? "" : "  " + name);
+}
+
+std::string describeAnswer(const TerminalReply& reply) {
+  switch (reply.kind) {
+    case TerminalReply::Kind::KeyboardFlags:
+      return "answer: keyboard protocol, flags " + std::to_string(reply.value);
+    case TerminalReply::Kind::Mode:
+      return "answer: mode " + std::to_string(reply.mode) + ", state " +
+             std::to_string(reply.value);
+  }
+  return "answer";
+}
+
+}  // namespace
+
+int runKeyTest() {
+  Terminal terminal;
+  if (auto failure = terminal.open()) {
+    std::fprintf(stderr, "dudazavu: %s\n", failure->c_str());
+    return 1;
+  }
+  TerminalInput input(terminal, keyboardSettings(terminal));
+  terminal.write(kFirstLine);
+  std::string bytes;
+  std::vector<std::string> results;
+  bool leaving = false;
+  while (!leaving) {
+    auto due = input.decoder().timeUntilDue();
+    for (std::uint8_t b : input.read(due ? static_cast<int>(due->count()) : -1)) {
+      bytes += (bytes.empty() ? "" : " ") + hexByte(b);
+    }
+    while (auto k = input.decoder().nextKey()) {
+      results.push_back(describeKey(*k));
+      if (*k == kLeave) leaving = true;
+    }
+    for (const TerminalReply& reply : input.takeAnswers()) results.push_back(describeAnswer(reply));
+    // A line once the bytes have all been decoded, the waits for an Esc or a keypad number
+    // included.
+    if (bytes.empty() || input.decoder().timeUntilDue()) continue;
+    std::string line = bytes + "  ->  ";
+    if (results.empty()) line += "none";
+    for (std::size_t i = 0; i < results.size(); ++i) line += (i > 0 ? ", " : "") + results[i];
+    terminal.write(line + "\r\n");
+    bytes.clear();
+    results.clear();
+  }
+  terminal.restore("");
+  return 0;
+}
+
+}  // namespace dz::posix

@@ -1,0 +1,202 @@
+#include "settings_text/commands.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "editors/macros.h"
+#include "editors/printer_codes.h"
+#include "editors/setting_names.h"
+#include "settings_text/block_forms.h"
+#include "settings_text/settings_file.h"
+#include "settings_text/text_forms.h"
+#include "target/target_file.h"
+
+namespace dz::settings {
+
+namespace {
+
+constexpr std::size_t kSizeChunk = 4096;
+constexpr int kMacroSpace = kMacroBlockSize - 3 * kMacroKeyCount - 2;
+
+std::string hexNumber(std::uint32_t value) {
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "0x%04X", static_cast<unsigned>(value));
+  return text.data();
+}
+
+// TL.COM found, identified and its blocks read; nothing, after the message, when a step
+// failed, with the exit code in `status`.
+class Target {
+ public:
+  Target(Dos& dos, Console& console) : file_(dos), console_(console) {}
+
+  bool load(std::optional<std::string_view> directory) {
+    if (!file_.locate(directory)) return fail();
+    blocks_.map = file_.targetMap;
+    for (std::size_t b = 0; b < kBlockCount; ++b) {
+      if (blocks_.map.offsets[b] == 0) continue;
+      blocks_.bytes[b].resize(kBlockSizes[b]);
+      file_.readBlock(blocks_.bytes[b], blocks_.map.offsets[b]);
+      if (file_.exitStatus != 0) return fail();
+    }
+    return true;
+  }
+
+  bool write(const BlockChange& change) {
+    file_.writeBlock(change.after, file_.targetMap.offset(change.form->block));
+    return file_.exitStatus == 0 || fail();
+  }
+
+  int status() const { return file_.exitStatus; }
+  std::string name() const { return console_.pathName(file_.targetPath); }
+  const FileBlocks& blocks() const { return blocks_; }
+  TargetFile& file() { return file_; }
+
+ private:
+  bool fail() {
+    console_.error(std::string(file_.statusMessage()) + ": " + name());
+    return false;
+  }
+
+  TargetFile file_;
+  Console& console_;
+  FileBlocks blocks_;
+};
+
+// --- the report ---
+
+std::optional<std::size_t> fileSize(TargetFile& target) {
+  std::optional<int> handle = target.openTarget(OpenMode::Read);
+  if (!handle) return std::nullopt;
+  Dos& dos = target.dos();
+  std::array<std::uint8_t, kSizeChunk> chunk{};
+  std::size_t size = 0;
+  dos.seek(*handle, 0);
+  TransferResult moved{};
+  do {
+    moved = dos.read(*handle, chunk);
+    size += moved.count;
+  } while (moved.error == dos_error::kNone && moved.count == chunk.size());
+  (void)dos.close(*handle);
+  if (moved.error != dos_error::kNone) return std::nullopt;
+  return size;
+}
+
+// Opened for writing and closed again, nothing written: what an editor's save would meet.
+std::string writability(TargetFile& target) {
+  std::optional<int> handle = target.openTarget(OpenMode::Write);
+  if (!handle) {
+    std::string why(target.statusMessage());
+    target.exitStatus = 0;
+    return "no (" + why + ")";
+  }
+  if (target.dos().close(*handle) != dos_error::kNone) return "no (it cannot be flushed)";
+  return "yes";
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+void reportPrinterCodes(std::string& out, ConstBytes block) {
+  for (std::size_t slot = 0; slot < kPrinterCodeSlots; ++slot) {
+    ConstBytes code = block.subspan(slot * kPrinterCodeSize, kPrinterCodeSize);
+    out += "    " + padded(names::kPrinterCodes[slot], 24);
+    if (code[0] > kMaxCodeBytes) {
+      out += "damaged: a count of " + std::to_string(code[0]) + "\n";
+    } else if (code[0] == 0) {
+      out += "00 (disabled)\n";
+    } else {
+      out += printerNotation(code.subspan(1, code[0])) + "\n";
+    }
+  }
+}
+
+std::string macroState(ConstBytes block) {
+  MacroBlockView view(block.first<kMacroBlockSize>());
+  int assigned = 0;
+  int used = 0;
+  for (int k = 0; k < kMacroKeyCount; ++k) {
+    std::optional<MacroSlot> slot = locateMacro(view, k);
+    if (!slot) {
+      return "damaged: the editor cannot edit " +
+             std::string(names::kMacroKeys[static_cast<std::size_t>(k)]);
+    }
+    int length = static_cast<int>(slot->next - slot->current) - 3;
+    assigned += length > 0 ? 1 : 0;
+    used += length;
+  }
+  return std::to_string(assigned) + " of " + std::to_string(kMacroKeyCount) + " keys assigned, " +
+         std::to_string(used) + " of " + std::to_string(kMacroSpace) + " characters used";
+}
+
+}  // namespace
+
+int exportSettings(Dos& dos, Console& console, std::optional<std::string_view> directory) {
+  Target target(dos, console);
+  if (!target.load(directory)) return target.status();
+  console.out(writeSettingsFile(target.blocks(), target.name()));
+  return 0;
+}
+
+int importSettings(Dos& dos, Console& console, std::optional<std::string_view> directory,
+                   std::string_view fileName, std::string_view text, bool dryRun) {
+  Target target(dos, console);
+  if (!target.load(directory)) return target.status();
+  ImportPlan plan = planImport(text, fileName, target.blocks());
+  for (const std::string& error : plan.errors) console.error(error);
+  if (!plan.errors.empty()) return kExitRefused;
+  for (const std::string& line : plan.skipped) console.error(line);
+
+  if (dryRun) {
+    std::string out;
+    for (const BlockChange& change : plan.changes) {
+      for (const std::string& line : describeChange(change)) out += line + "\n";
+    }
+    if (plan.changes.empty()) out = "Nothing would change in " + target.name() + ".\n";
+    console.out(out);
+    return 0;
+  }
+  for (const BlockChange& change : plan.changes) {
+    if (!target.write(change)) return target.status();
+  }
+  std::string done;
+  for (const BlockChange& change : plan.changes) {
+    done += (done.empty() ? "" : ", ") + std::string(change.form->title);
+  }
+  console.out(done.empty() ? "Nothing to change in " + target.name() + ".\n"
+                           : "Written to " + target.name() + ": " + done + ".\n");
+  return 0;
+}
+
+int reportFile(Dos& dos, Console& console, std::optional<std::string_view> directory) {
+  Target target(dos, console);
+  if (!target.load(directory)) return target.status();
+  const FileBlocks& blocks = target.blocks();
+  std::string out = target.name() + "\n";
+  out += "  version   " + std::string(blocks.map.label) + "\n";
+  std::optional<std::size_t> size = fileSize(target.file());
+  out += "  size      " + (size ? std::to_string(*size) + " bytes" : "unknown") + "\n";
+  out += "  writable  " + writability(target.file()) + "\n";
+  for (const BlockForm& form : blockForms()) {
+    if (!blocks.map.has(form.block)) {
+      out += "  " + std::string(form.title) + ": none in this version\n";
+      continue;
+    }
+    ConstBytes bytes = blocks.of(form.block);
+    bool named = describeBlock(form, bytes).has_value();
+    out += "  " + std::string(form.title) + " at " + hexNumber(blocks.map.offset(form.block)) +
+           ", " + std::to_string(bytes.size()) + " bytes: " +
+           (named ? "as the editor leaves it" : "not as the editor leaves it, exported raw");
+    if (form.block == Block::Macros) out += "; " + macroState(bytes);
+    out += "\n";
+    if (form.block == Block::PrinterCodes) reportPrinterCodes(out, bytes);
+  }
+  console.out(out);
+  return 0;
+}
+
+}  // namespace dz::settings

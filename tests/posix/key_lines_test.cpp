@@ -1,0 +1,131 @@
+// dudazavu --keys in a pseudo-terminal: the line each key gives, and the terminal modes that
+// the program sets for its input and undoes on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pty_session.h"
+#include "sample_file.h"
+#include "temp_dir.h"
+
+namespace dz::test {
+namespace {
+
+const std::string kMetaSendsEscape = "\x1b[?1036h";
+const std::string kMetaSendsEscapeOff = "\x1b[?1036l";
+const std::string kDisambiguate = "\x1b[>1u";
+const std::string kDisambiguateOff = "\x1b[<u";
+// What a terminal with the keyboard protocol answers to its query.
+const std::string kProtocolAnswer = "\x1b[?0u";
+
+class KeyLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = PtySession::unavailable()) GTEST_SKIP() << *why;
+  }
+  static Launch keyTest() { return {{"--keys"}, {}, "/", 25, 80}; }
+  Launch editor() {
+    dir_.write("TL.COM", *sample::buildSampleFile("3.00"));
+    return {{dir_.path()}, {}, "/", 25, 80};
+  }
+  TempDir dir_;
+};
+
+// Until the program has written `text` after `from`, or has ended, or a few seconds passed.
+bool waitForOutput(PtySession& session, const std::string& text, std::size_t from = 0) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (session.output().find(text, from) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline || !session.settle()) {
+      return session.output().find(text, from) != std::string::npos;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  EXPECT_NE(session.screen().row(0).find("Ctrl-C leaves"), std::string::npos)
+      << session.screen().dump();
+  struct Typed {
+    std::string bytes;
+    std::string line;
+  };
+  const std::vector<Typed> typed = {
+      {"\x1b[P", "1b 5b 50  ->  0x5300  Del"},                    // st's Delete
+      {"\x1b\x1b[11~", "1b 1b 5b 31 31 7e  ->  0x6800  Alt-F1"},  // rxvt's Alt+F1
+      {"\x1b[1;5P", "1b 5b 31 3b 35 50  ->  0x5E00  Ctrl-F1"},    // xterm's Ctrl+F1
+      {"\x1b[27;3;120~", "1b 5b 32 37 3b 33 3b 31 32 30 7e  ->  0x2D00  Alt-X"},
+      {"\x1b[57400;3u", "1b 5b 35 37 34 30 30 3b 33 75  ->  0x0001  char 1 ☺"},  // Alt+keypad 1
+      {"\x1b", "1b  ->  0x011B  Esc"},
+      {"\x1b[1;5A", "1b 5b 31 3b 35 41  ->  none"},  // Ctrl+Up: no PC code
+  };
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    std::size_t before = session.output().size();
+    session.send(typed[i].bytes);
+    ASSERT_TRUE(waitForOutput(session, "\r\n", before)) << typed[i].line;
+    int row = static_cast<int>(i) + 1;
+    EXPECT_EQ(session.screen().row(row), typed[i].line) << session.screen().dump();
+  }
+  session.send("\x03");
+  Finish end = session.finish();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(session.screen().row(8), "03  ->  0x2E03  Ctrl-C") << session.screen().dump();
+}
+
+// Once the terminal has said it has the keyboard protocol, its flag is pushed; both modes are
+// undone however the program ends, the editor as the key test.
+TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
+  struct Way {
+    bool keyTest;
+    int signal;
+  };
+  for (Way way : {Way{true, 0}, Way{true, SIGTERM}, Way{false, 0}, Way{false, SIGTERM}}) {
+    std::string what = std::string(way.keyTest ? "key test" : "editor") +
+                       (way.signal ? " by SIGTERM" : " at its end");
+    PtySession session(way.keyTest ? keyTest() : editor());
+    ASSERT_TRUE(session.settle()) << what;
+    EXPECT_NE(session.output().find(kMetaSendsEscape), std::string::npos) << what;
+    session.send(kProtocolAnswer);
+    ASSERT_TRUE(waitForOutput(session, kDisambiguate)) << what;
+    std::size_t pushed = session.output().find(kDisambiguate) + kDisambiguate.size();
+    if (way.signal) {
+      session.signal(way.signal);
+    } else {
+      session.send(way.keyTest ? "\x03" : "\x1bx");
+    }
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, way.signal ? 128 + way.signal : 0) << what;
+    std::string after = session.output().substr(pushed);
+    EXPECT_NE(after.find(kDisambiguateOff), std::string::npos) << what;
+    EXPECT_NE(after.find(kMetaSendsEscapeOff), std::string::npos) << what;
+  }
+}
+
+TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
+  PtySession session(editor());
+  ASSERT_TRUE(session.settle());
+  session.send(kProtocolAnswer);
+  ASSERT_TRUE(waitForOutput(session, kDisambiguate));
+  std::size_t mark = session.output().size();
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped());
+  std::string stopped = session.output().substr(mark);
+  EXPECT_NE(stopped.find(kDisambiguateOff), std::string::npos);
+  EXPECT_NE(stopped.find(kMetaSendsEscapeOff), std::string::npos);
+  mark = session.output().size();
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.settle());
+  std::string continued = session.output().substr(mark);
+  EXPECT_NE(continued.find(kDisambiguate), std::string::npos);
+  EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
+  session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+}  // namespace
+}  // namespace dz::test

@@ -1,0 +1,88 @@
+// The settings commands of the built program on host files: no terminal, TL.COM in a
+// temporary directory, the settings text in another file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "sample_file.h"
+#include "temp_dir.h"
+
+namespace dz::test {
+namespace {
+
+std::string textOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::uint8_t> sample() {
+  return sample::buildSampleFile("3.00").value();
+}
+
+TEST(SettingsCommands, ExportEditOneColourImportChangesExactlyThatByte) {
+  TempDir dir;
+  std::string tl = dir.write("TL.COM", sample());
+  auto [exported, exportErrors] = runWithoutTerminal({"--export", dir.path()}, dir / "s.toml");
+  ASSERT_EQ(exported, 0) << exportErrors;
+  std::string text = textOf(dir / "s.toml");
+  const std::string before = "[colors.color.menu]\nbackground = \"BLACK on CYAN\"";
+  std::size_t at = text.find(before);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, before.size(), "[colors.color.menu]\nbackground = \"YELLOW on RED blink\"");
+  writeText(dir / "s.toml", text);
+
+  auto [imported, importErrors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
+  EXPECT_EQ(imported, 0) << importErrors;
+  std::vector<std::uint8_t> expected = sample();
+  expected[0x6459 + 3] = 0xCE;
+  EXPECT_EQ(readHostFile(tl), expected);
+}
+
+TEST(SettingsCommands, ARefusedTextSaysWhereAndLeavesTLCOMAsItWas) {
+  TempDir dir;
+  std::string tl = dir.write("TL.COM", sample());
+  writeText(dir / "s.toml", "[preferences]\nverify = \"ON\"\n\n[macros]\nCtrl-F1 = 7\n");
+  auto [code, errors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(errors,
+            dir / "s.toml" + ":5:11: macros.Ctrl-F1 takes a text in quotes, not a number\n");
+  EXPECT_EQ(readHostFile(tl), sample());
+}
+
+TEST(SettingsCommands, OutputIsNeverWrittenOverAFileWithoutForce) {
+  TempDir dir;
+  dir.write("TL.COM", sample());
+  writeText(dir / "old.toml", "kept");
+  auto [refused, why] = runWithoutTerminal({"--export", "-o", dir / "old.toml", dir.path()});
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(why,
+            "dudazavu: cannot write " + dir / "old.toml" + ": it exists (--force replaces it)\n");
+  EXPECT_EQ(textOf(dir / "old.toml"), "kept");
+
+  auto [forced, none] =
+      runWithoutTerminal({"--export", "-o", dir / "old.toml", "--force", dir.path()});
+  EXPECT_EQ(forced, 0) << none;
+  EXPECT_TRUE(textOf(dir / "old.toml").starts_with("# TOLVANE settings of Z:\\"));
+}
+
+TEST(SettingsCommands, AMissingTLCOMIsNamedInBothSpellingsWithTheProgramsExitCode) {
+  TempDir dir;
+  std::string sub = dir.mkdir("empty");
+  auto [code, errors] = runWithoutTerminal({"--info", sub});
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(errors.find("TOLVANE program file not found: Z:\\"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\\EMPTY\\TL.COM (" + sub + "/TL.COM)\n"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace dz::test
