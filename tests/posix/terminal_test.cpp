@@ -193,6 +193,33 @@ TEST_F(Program, KeyThatChangesNothingWritesNothing) {
   }
 }
 
+// The program asks whether the terminal has synchronized output and draws without waiting;
+// once the terminal says it has, a large redraw comes whole between the marks.
+TEST_F(Program, LargeRedrawsAreSynchronizedOnceTheTerminalSaysItCan) {
+  sample("3.00");
+  for (const char* answer : {"", "\x1b[?2026;0$y", "\x1b[?2026;2$y"}) {
+    bool supported = answer[2] != 0 && answer[8] == '2';
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    EXPECT_NE(session.output().find("\x1b[?2026$p"), std::string::npos);
+    session.send(answer);
+    ASSERT_TRUE(session.settle());
+    std::size_t before = session.bytesWritten();
+    session.send("3");
+    ASSERT_TRUE(session.settle());
+    std::string redraw = session.output().substr(before);
+    EXPECT_EQ(redraw.starts_with("\x1b[?2026h"), supported) << answer + 1;
+    EXPECT_EQ(redraw.ends_with("\x1b[?2026l"), supported) << answer + 1;
+    EXPECT_EQ(session.screen().text(6, 25, 31), "P R E F E R E N C E S   M E N U")
+        << session.screen().dump();
+    // A small update is not wrapped.
+    before = session.bytesWritten();
+    session.send("z");
+    ASSERT_TRUE(session.settle());
+    EXPECT_EQ(session.output().substr(before).find("\x1b[?2026h"), std::string::npos);
+  }
+}
+
 TEST_F(Program, EditsTlComInPlaceByteForByte) {
   sample("3.00");
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,10 @@ class TerminalInput {
   KeyDecoder& decoder() { return decoder_; }
   // The answers acted on since the last call, for the key test to show.
   [[nodiscard]] std::vector<TerminalReply> takeAnswers();
+  // Told whether the terminal has synchronized output, when it says so.
+  void onSynchronizedOutput(std::function<void(bool)> tell) {
+    synchronizedOutput_ = std::move(tell);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -43,6 +48,7 @@ class TerminalInput {
   Clock::time_point lastTick_;
   std::array<std::uint8_t, 256> bytes_{};
   std::vector<TerminalReply> answers_;
+  std::function<void(bool)> synchronizedOutput_;
 };
 
 class PosixKeyboard final : public Keyboard {
