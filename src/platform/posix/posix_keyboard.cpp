@@ -30,12 +30,13 @@ bool resetState(int state) {
 
 }  // namespace
 
-KeyDecoder::Settings keyboardSettings(const Terminal& terminal) {
+KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
+                                      const TerminalDescription& description) {
   KeyDecoder::Settings settings;
   settings.erase = terminal.eraseChar();
   // Over SSH the bytes of one key may travel in several packets.
   if (!environment("SSH_CONNECTION").empty()) settings.tailWait = KeyDecoder::Duration{100};
-  settings.sequences = describedKeys(TerminalDescription::load(environment("TERM")));
+  settings.sequences = describedKeys(description);
   return settings;
 }
 

@@ -12,12 +12,14 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_video.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
 
 // The decoder's settings for this terminal: its erase character, its description's key
 // strings, a longer wait over SSH.
-[[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal);
+[[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
+                                                    const TerminalDescription& description);
 
 // Reads the terminal through the key decoder and acts on the terminal's answers, for the
 // editor's keyboard and for the key test alike.

@@ -59,18 +59,18 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  TerminalAbilities can = abilitiesOf(description);
-  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode, can));
+  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode, description));
   if (!machine->terminal_->size().fits()) machine->keyboard_.fitScreen();
   return machine;
 }
 
 PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
-                           TerminalAbilities can)
+                           const TerminalDescription& description)
     : terminal_(std::move(terminal)),
       video_(
-          mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }, can),
-      keyboard_(*terminal_, video_, keyboardSettings(*terminal_)) {}
+          mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); },
+          abilitiesOf(description)),
+      keyboard_(*terminal_, video_, keyboardSettings(*terminal_, description)) {}
 
 void PosixMachine::finish() {
   if (finished_) return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "platform/cp437.h"
 #include "platform/posix/terminfo.h"
@@ -146,6 +145,9 @@ std::string counted(int count, char final) {
   return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + final;
 }
 
+// The longest cursor move there is: CSI rr ; cc H.
+constexpr int kLongestMove = 8;
+
 // Look keys. A blank's key holds its background and blink (a blinking space may show on
 // terminals that blink by brightening the background); every other key its glyph and style.
 constexpr std::uint32_t kBlankLook = 0x10000;
@@ -189,13 +191,31 @@ CursorLook cursorLook(std::uint8_t startLine, std::uint8_t endLine) {
 }
 
 Renderer::Renderer(ColorMode mode, TerminalAbilities abilities) : mode_(mode), can_(abilities) {
-  std::map<std::string, std::uint8_t> firstStyle, firstGlyph;
   for (std::size_t a = 0; a < 256; ++a) {
     auto byte = static_cast<std::uint8_t>(a);
     styles_[a] = styleOf(mode, byte);
     glyphs_[a] = cp437::glyphUtf8(byte);
-    styleClass_[a] = firstStyle.try_emplace(styles_[a], byte).first->second;
-    glyphClass_[a] = firstGlyph.try_emplace(glyphs_[a], byte).first->second;
+  }
+  // Each byte's class is the lowest byte of its kind: sorted, equal neighbours share it.
+  auto classify = [](std::array<std::uint8_t, 256>& classes, auto less) {
+    std::array<std::uint8_t, 256> order{};
+    for (std::size_t a = 0; a < 256; ++a) order[a] = static_cast<std::uint8_t>(a);
+    std::stable_sort(order.begin(), order.end(), less);
+    for (std::size_t i = 0; i < 256; ++i) {
+      bool same = i > 0 && !less(order[i - 1], order[i]);
+      classes[order[i]] = same ? classes[order[i - 1]] : order[i];
+    }
+  };
+  classify(styleClass_, [this](std::uint8_t a, std::uint8_t b) { return styles_[a] < styles_[b]; });
+  classify(glyphClass_,
+           [](std::uint8_t a, std::uint8_t b) { return cp437::kGlyphs[a] < cp437::kGlyphs[b]; });
+  for (int colour = 0; colour < 16; ++colour) {
+    foregroundBytes_[static_cast<std::size_t>(colour)] =
+        static_cast<std::uint8_t>(sgrParam(mode, false, colour).size());
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    backgroundBytes_[static_cast<std::size_t>(colour)] =
+        static_cast<std::uint8_t>(sgrParam(mode, true, colour).size());
   }
   // Without the background colour in force, an erase leaves no blank of ours in colour.
   if (mode != ColorMode::Monochrome && !can_.backColorErase) {
@@ -300,6 +320,13 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
   std::array<int, kScreenCols + 1> runEnd{};
   std::array<int, kScreenCols + 1> repeatEnd{};
   std::array<int, kScreenCols + 1> lastChange{};
+  std::array<int, kScreenCols> gap{};  // the length of the run of unchanged cells it is in
+  for (int col = 0; col < kScreenCols;) {
+    int end = col;
+    while (end < kScreenCols && want[end] == had[end]) ++end;
+    for (int c = col; c < end; ++c) gap[c] = end - col;
+    col = end == col ? col + 1 : end;
+  }
   runEnd[kScreenCols] = repeatEnd[kScreenCols] = kScreenCols;
   for (int col = kScreenCols - 1; col >= 0; --col) {
     bool same = col + 1 < kScreenCols && want[col + 1] == want[col];
@@ -359,7 +386,8 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
     for (int i = 0; i < at[col].count; ++i) {
       const State s = at[col].states[i];
       if (!changed) offer(col + 1, {s.cost, s.x, s.pen, col, i, std::nullopt});
-      if (col > last || (!changed && s.x != col)) continue;
+      // Writing over unchanged cells pays only across a gap shorter than the longest move.
+      if (col > last || (!changed && (s.x != col || gap[col] > kLongestMove))) continue;
       // Pens that draw this cell: for a blank, any that shows the same background.
       std::array<Pen, 4> pens{cell.attr, kUnknownPen, kUnknownPen, kUnknownPen};
       if (blank) {
@@ -470,11 +498,12 @@ std::string Renderer::update(const ScreenImage& screen) {
   Looks want;
   for (std::size_t i = 0; i < want.size(); ++i) want[i] = lookOf(screen.cells[i]);
   std::string out;
-  if (!valid_) clearScreen(out, screen);
+  bool cleared = !valid_;
+  if (cleared) clearScreen(out, screen);
   valid_ = true;
   int stale = 0;
   for (int row = 0; row < kScreenRows; ++row) stale += rowIsShown(want, row) ? 0 : 1;
-  if (!can_.moveLines || stale < 2) {
+  if (!can_.moveLines || stale < 2 || cleared) {
     drawRows(out, screen, want);
     showCursor(out, screen);
     return out;
@@ -592,11 +621,28 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
   }
 }
 
+// The length of styleChange(from, to), counted rather than written.
 std::size_t Renderer::styleCost(Pen from, Pen to) const {
-  if (from != kUnknownPen && styleClass_[from] == styleClass_[to]) return 0;
-  auto& known = styleCosts_[static_cast<std::size_t>((from + 1) * 256 + to)];
-  if (known == 0) known = static_cast<std::uint8_t>(styleChange(from, to).size());
-  return known;
+  auto attr = static_cast<std::uint8_t>(to);
+  if (from != kUnknownPen && styleClass_[from] == styleClass_[attr]) return 0;
+  std::size_t whole = styles_[attr].size();
+  if (from == kUnknownPen || mode_ == ColorMode::Monochrome) return whole;
+  auto was = static_cast<std::uint8_t>(from);
+  std::size_t params = 0, chars = 0;
+  if (foreground(was) != foreground(attr)) {
+    ++params;
+    chars += foregroundBytes_[static_cast<std::size_t>(foreground(attr))];
+  }
+  if (background(was) != background(attr)) {
+    ++params;
+    chars += backgroundBytes_[static_cast<std::size_t>(background(attr))];
+  }
+  if (blinks(was) != blinks(attr)) {
+    ++params;
+    chars += blinks(attr) ? 1 : 2;
+  }
+  std::size_t delta = 3 + chars + (params > 0 ? params - 1 : 0);
+  return std::min(delta, whole);
 }
 
 // Only what differs from the rendition in force, when that is shorter than a reset and the

@@ -124,13 +124,13 @@ class Renderer {
   std::array<std::string, 256> styles_;
   std::array<std::uint8_t, 256> styleClass_{};  // the lowest attribute drawn alike
   std::array<std::string, 256> glyphs_;
-  std::array<std::uint8_t, 256> glyphClass_{};  // the lowest byte with the same glyph
-  Looks shown_{};                               // what the terminal shows
+  std::array<std::uint8_t, 256> glyphClass_{};      // the lowest byte with the same glyph
+  std::array<std::uint8_t, 16> foregroundBytes_{};  // of each colour's SGR parameter
+  std::array<std::uint8_t, 8> backgroundBytes_{};
+  Looks shown_{};  // what the terminal shows
   bool valid_ = false;
   Position at_;
   Pen pen_ = kUnknownPen;
-  // The bytes of each change of rendition, as found: from (pen + 1) to attribute; 0 unknown.
-  mutable std::array<std::uint8_t, 257 * 256> styleCosts_{};
   std::optional<bool> cursorVisible_;
   std::optional<CursorLook> shape_;
 };
