@@ -40,13 +40,17 @@ struct Frame {
 struct Recording {
   std::vector<Frame> frames;
   int status = 0;
+  std::size_t synchronized = 0;  // writes wrapped in synchronized output
 };
 
 Recording record(const std::vector<KeyRun>& runs, Painting painting) {
   Recording recording;
   std::size_t pending = 0;
   replay::Hooks hooks;
-  hooks.output = [&pending](std::string_view bytes) { pending += bytes.size(); };
+  hooks.output = [&](std::string_view bytes) {
+    pending += bytes.size();
+    if (bytes.starts_with("\x1b[?2026h")) ++recording.synchronized;
+  };
   hooks.flushed = [&](const ScreenImage& image, std::size_t keysRead, bool bell) {
     recording.frames.push_back({image, keysRead, pending, bell});
     pending = 0;
@@ -433,6 +437,9 @@ int report() {
       "  keys that change nothing but their echo: %zu, bytes beyond what the echo "
       "needs: %zu\n",
       echoKeys, echoExcess);
+  std::printf(
+      "  flushes wrapped in synchronized output: %zu, their marks counted in ours: %zu bytes\n",
+      ours.synchronized, ours.synchronized * 16);
 
   const double overBound = static_cast<double>(all.ours) / static_cast<double>(all.bound);
   const double underFull = static_cast<double>(all.full) / static_cast<double>(all.ours);

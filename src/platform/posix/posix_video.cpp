@@ -8,7 +8,7 @@ namespace {
 
 // Updates longer than this are wrapped in synchronized output where the terminal has it; a
 // shorter one takes the terminal about as long as the marks would.
-constexpr std::size_t kSynchronizeAbove = 256;
+constexpr std::size_t kSynchronizeAbove = 512;
 
 }  // namespace
 
