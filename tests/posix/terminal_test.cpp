@@ -197,8 +197,14 @@ TEST_F(Program, KeyThatChangesNothingWritesNothing) {
 // once the terminal says it has, a large redraw comes whole between the marks.
 TEST_F(Program, LargeRedrawsAreSynchronizedOnceTheTerminalSaysItCan) {
   sample("3.00");
-  for (const char* answer : {"", "\x1b[?2026;0$y", "\x1b[?2026;2$y"}) {
-    bool supported = answer[2] != 0 && answer[8] == '2';
+  struct Case {
+    std::string answer;
+    bool supported;
+  };
+  for (const Case& c :
+       {Case{"", false}, Case{"\x1b[?2026;0$y", false}, Case{"\x1b[?2026;2$y", true}}) {
+    const std::string& answer = c.answer;
+    bool supported = c.supported;
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     EXPECT_NE(session.output().find("\x1b[?2026$p"), std::string::npos);
@@ -208,8 +214,8 @@ TEST_F(Program, LargeRedrawsAreSynchronizedOnceTheTerminalSaysItCan) {
     session.send("3");
     ASSERT_TRUE(session.settle());
     std::string redraw = session.output().substr(before);
-    EXPECT_EQ(redraw.starts_with("\x1b[?2026h"), supported) << answer + 1;
-    EXPECT_EQ(redraw.ends_with("\x1b[?2026l"), supported) << answer + 1;
+    EXPECT_EQ(redraw.starts_with("\x1b[?2026h"), supported) << answer.substr(1);
+    EXPECT_EQ(redraw.ends_with("\x1b[?2026l"), supported) << answer.substr(1);
     EXPECT_EQ(session.screen().text(6, 25, 31), "P R E F E R E N C E S   M E N U")
         << session.screen().dump();
     // A small update is not wrapped.
