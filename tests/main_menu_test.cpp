@@ -9,6 +9,7 @@
 namespace dz {
 namespace {
 
+using test::blankIn;
 using test::cellsAre;
 using test::rowText;
 
@@ -345,6 +346,52 @@ TEST(StartUpTest, ArgumentsNameTheDirectoryOfTlCom) {
     ASSERT_TRUE(rig.run(c.argument).keysRanOut) << c.argument.value_or("(none)");
     EXPECT_TRUE(cellsAre(rig.video(), 13, 15, std::string(c.shownPath), 0x0A))
         << c.argument.value_or("(none)");
+  }
+}
+
+TEST(MainMenuTest, AFileThatCannotBeWrittenIsMarkedBeforeAnyEdit) {
+  test::Rig rig("3.00");
+  rig.dos().setReadOnly(test::kTargetPath, true);
+  ASSERT_TRUE(rig.run().keysRanOut);
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 15, "D:\\UTIL\\TL.COM", 0x0A));
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 29, "  Ver: ", 0x07));
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 36, "3.00", 0x0A));
+  EXPECT_TRUE(cellsAre(rig.video(), 13, 40, "  Read-only", 0x0C));
+  // Asked without a DOS call: the calls are those of a writable file.
+  EXPECT_EQ(rig.dos().opens(), 1);
+
+  // The editors still run, and a save still fails as it always did.
+  test::Rig saving("3.00");
+  saving.dos().setReadOnly(test::kTargetPath, true);
+  saving.keys().type("1s");
+  EXPECT_EQ(saving.run().exitCode, 13);
+  EXPECT_EQ(saving.file(), saving.original());
+}
+
+TEST(MainMenuTest, AWritableFileHasNoMark) {
+  test::Rig rig("3.00");
+  ASSERT_TRUE(rig.run().keysRanOut);
+  EXPECT_TRUE(blankIn(rig.video(), 13, 40, 13, 78, 0x07));
+}
+
+TEST(MainMenuTest, ALongPathIsShortenedSoThatTheFrameAndTheVersionStay) {
+  // 90 characters: D:\ and nine directories of eight letters, then TL.COM.
+  std::string directory =
+      "DIRECTRA\\DIRECTRB\\DIRECTRC\\DIRECTRD\\DIRECTRE\\DIRECTRF\\DIRECTRG\\"
+      "DIRECTRH\\DIRECTRI";
+  std::string path = "D:\\" + directory + "\\TL.COM";
+  ASSERT_EQ(path.size(), 90u);
+  for (bool readOnly : {false, true}) {
+    test::Rig rig("");
+    rig.dos().setCurrentDirectory('D', directory);
+    rig.dos().addFile(path, test::sampleFile("3.00"), readOnly);
+    ASSERT_TRUE(rig.run().keysRanOut);
+    std::string inside =
+        readOnly
+            ? " Configuring: D:\\...\\DIRECTRG\\DIRECTRH\\DIRECTRI\\TL.COM  Ver: 3.00  Read-only"
+            : " Configuring: D:\\...\\DIRECTRF\\DIRECTRG\\DIRECTRH\\DIRECTRI\\TL.COM  Ver: 3.00";
+    inside.resize(78, ' ');
+    EXPECT_EQ(rowText(rig.video(), 13), "\u2551" + inside + "\u2551");
   }
 }
 

@@ -41,13 +41,7 @@ class PrefsRig {
   // Enters the editor from the main menu, then the keys of the text (\r is Enter, \x1b Esc).
   void keys(std::string_view text) {
     rig_.keys().type("3");
-    for (char c : text) {
-      if (c == '\x1b') {
-        rig_.keys().press(key::kEsc);
-      } else {
-        rig_.keys().type(std::string_view(&c, 1));
-      }
-    }
+    rig_.keys().type(text);
   }
 
   ::testing::AssertionResult fileHolds(const Block3& block) const {

@@ -192,19 +192,23 @@ TEST(SettingsExportTest, ABlockWithoutANamedFormIsKeptRaw) {
   EXPECT_TRUE(contains(text, "[printer_codes]\nreset = "));
 }
 
-TEST(SettingsExportTest, TargetFailuresGiveTheInteractiveProgramsCodes) {
+TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteNothing) {
   struct Case {
     std::string name;
     std::vector<std::uint8_t> file;
     int exitCode;
     std::string message;
   };
-  std::vector<std::uint8_t> unknown = test::sampleFile("3.00");
+  const std::vector<std::uint8_t> sound = test::sampleFile("3.00");
+  std::vector<std::uint8_t> unknown = sound;
   unknown[1] = 0x12;
   const std::vector<Case> cases = {
       {"missing", {}, 2, "TOLVANE program file not found: D:\\UTIL\\TL.COM"},
       {"unknown version", unknown, 100, "Unknown TOLVANE version: D:\\UTIL\\TL.COM"},
-      {"cut inside the macros", std::vector<std::uint8_t>(unknown.begin(), unknown.begin() + 1),
+      {"cut inside the macros",
+       std::vector<std::uint8_t>(sound.begin(), sound.begin() + 0x6144 + 100), 101,
+       "Unable to read/write to file: D:\\UTIL\\TL.COM"},
+      {"cut inside its header", std::vector<std::uint8_t>(unknown.begin(), unknown.begin() + 5),
        101, "Unable to read/write to file: D:\\UTIL\\TL.COM"},
   };
   for (const Case& c : cases) {
@@ -215,6 +219,10 @@ TEST(SettingsExportTest, TargetFailuresGiveTheInteractiveProgramsCodes) {
     EXPECT_EQ(settings::exportSettings(rig.dos(), console, std::nullopt), c.exitCode);
     EXPECT_EQ(console.errors, std::vector<std::string>{c.message});
     EXPECT_TRUE(console.output.empty());
+    Imported result = imported(rig.dos(), "[printer_codes]\nreset = \"00\"\n");
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.console.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(rig.dos().writes(), 0);
   }
 }
 

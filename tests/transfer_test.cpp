@@ -132,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedSource{"/home/me/old/TL.COM", "A:\\TL.COM", "2.51"},
                       NamedSource{"~/old/old.com", "E:\\WORK\\OLD.COM", "1.01"}));
 
+TEST(TransferEntryTest, LongPathsAreShortenedSoThatTheVersionsStayInTheFrame) {
+  std::string directory =
+      "DIRECTRA\\DIRECTRB\\DIRECTRC\\DIRECTRD\\DIRECTRE\\DIRECTRF\\DIRECTRG\\"
+      "DIRECTRH\\DIRECTRI";
+  test::Rig rig("");
+  rig.dos().setCurrentDirectory('D', directory);
+  rig.dos().addFile("D:\\" + directory + "\\TL.COM", test::sampleFile("3.00"));
+  rig.dos().addFile("D:\\" + directory + "\\OLD.COM", test::sampleFile("2.51"));
+  enterSource(rig, "old.com");
+  ASSERT_TRUE(rig.run().keysRanOut);
+  const MemoryVideo& video = rig.video();
+  std::string source = "D:\\...\\DIRECTRG\\DIRECTRH\\DIRECTRI\\OLD.COM";
+  std::string destination = "D:\\...\\DIRECTRG\\DIRECTRH\\DIRECTRI\\TL.COM";
+  EXPECT_TRUE(cellsAre(video, 11, 20, source, 0x0A)) << rowText(video, 11);
+  EXPECT_TRUE(cellsAre(video, 11, 20 + static_cast<int>(source.size()), "  Ver: ", 0x07));
+  EXPECT_TRUE(cellsAre(video, 11, 27 + static_cast<int>(source.size()), "2.51", 0x0A));
+  EXPECT_TRUE(cellsAre(video, 12, 20, destination, 0x0A)) << rowText(video, 12);
+  EXPECT_TRUE(cellsAre(video, 12, 20 + static_cast<int>(destination.size()), "  Ver: ", 0x07));
+  EXPECT_TRUE(cellsAre(video, 12, 27 + static_cast<int>(destination.size()), "3.00", 0x0A));
+  for (int row : {11, 12}) EXPECT_EQ(video.at(row, 79).ch, 0xBA) << rowText(video, row);
+}
+
 // Only Esc cancels the entry: every other key that ends the field accepts the name.
 TEST(TransferEntryTest, AnyEndingKeyButEscAcceptsTheName) {
   for (std::uint16_t ending : {key::kTab, key::kUp, key::kF1, key::kAltX}) {

@@ -29,13 +29,13 @@ constexpr std::uint8_t kTextColumn = 21;
 constexpr std::uint8_t kFieldLastColumn = 70;
 constexpr std::size_t kFieldWidth = kFieldLastColumn - kTextColumn + 1;
 static_assert(kFieldWidth == kMacroFieldWidth);
+// The help screen names the shared space.
+static_assert(kMacroTextSpace == 288);
 // The list stops a text at column 78, inside the frame; only a text that this editor did
 // not write can be that long.
 constexpr std::size_t kShownTextLimit = 78 - kTextColumn + 1;
 constexpr std::uint8_t kChoiceBarRow = 15;
 constexpr ScreenPos kMessageStart{15, 26};
-// Key word, end byte: what an entry costs besides its text.
-constexpr int kEntryOverhead = 3;
 
 static_assert(kFieldWidth + 2 <= kLineBufferSize);
 
@@ -159,7 +159,7 @@ void showMessage(Screen& screen, ScriptView message) {
 
 // The stored text goes into the field as far as the field reaches.
 void loadField(LineBuffer buffer, MacroBlockView block, const MacroSlot& slot) {
-  std::size_t length = std::min(slot.next - slot.current - kEntryOverhead, kFieldWidth);
+  std::size_t length = std::min(slot.next - slot.current - kMacroEntryOverhead, kFieldWidth);
   auto text = block.subspan(slot.current + 2, length);
   buffer[0] = static_cast<std::uint8_t>(length);
   std::copy(text.begin(), text.end(), buffer.begin() + 1);
@@ -251,7 +251,7 @@ std::optional<MacroSlot> locateMacro(MacroBlockView block, int index) {
 
 int macroFreeSpace(const MacroSlot& slot) {
   return static_cast<int>(kMacroBlockSize) - static_cast<int>(slot.end) +
-         static_cast<int>(slot.next - slot.current) - kEntryOverhead;
+         static_cast<int>(slot.next - slot.current) - kMacroEntryOverhead;
 }
 
 MacroStore storeMacroText(MacroBlockSpan block, const MacroSlot& slot,
@@ -259,13 +259,13 @@ MacroStore storeMacroText(MacroBlockSpan block, const MacroSlot& slot,
   if (std::find(text.begin(), text.end(), std::uint8_t{0}) != text.end()) {
     return MacroStore::NullByte;
   }
-  bool sound = slot.current + kEntryOverhead <= slot.next && slot.next <= slot.end &&
+  bool sound = slot.current + kMacroEntryOverhead <= slot.next && slot.next <= slot.end &&
                slot.end <= block.size();
   if (!sound || text.size() > static_cast<std::size_t>(std::max(macroFreeSpace(slot), 0))) {
     return MacroStore::NoSpace;
   }
   // The entries behind may move either way, over the bytes they came from.
-  std::size_t movedTo = slot.current + text.size() + kEntryOverhead;
+  std::size_t movedTo = slot.current + text.size() + kMacroEntryOverhead;
   std::memmove(block.data() + movedTo, block.data() + slot.next, slot.end - slot.next);
   std::copy(text.begin(), text.end(), block.begin() + slot.current + 2);
   block[slot.current + 2 + text.size()] = 0;
@@ -284,7 +284,7 @@ std::optional<std::size_t> showMacroEntry(Screen& screen, MacroBlockView block, 
 
   std::optional<std::size_t> next = skipMacroEntry(block, pos);
   screen.cursorPos = {row, kTextColumn};
-  if (next && *next == pos + kEntryOverhead) {
+  if (next && *next == pos + kMacroEntryOverhead) {
     screen.writeText(kNotAssigned);
   } else {
     std::size_t from = std::min(pos + 2, block.size());

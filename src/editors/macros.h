@@ -21,6 +21,11 @@ inline constexpr std::size_t kMacroBlockSize = 320;
 inline constexpr int kMacroKeyCount = 10;
 // Ctrl-F1; the keys of Ctrl-F2 to Ctrl-F10 follow at steps of 0x100 up to 0x6700.
 inline constexpr std::uint16_t kFirstMacroKey = 0x5E00;
+// Key word, end byte: what an entry costs besides its text. The terminator costs 2 more, so
+// the ten texts share 288 characters.
+inline constexpr int kMacroEntryOverhead = 3;
+inline constexpr int kMacroTextSpace =
+    static_cast<int>(kMacroBlockSize) - kMacroKeyCount * kMacroEntryOverhead - 2;
 // The input field takes a text of up to 50 characters.
 inline constexpr std::size_t kMacroFieldWidth = 50;
 

@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "screen/line_input.h"
+#include "screen/path_text.h"
 #include "screen/prompts.h"
 #include "screen/script.h"
 
@@ -45,6 +46,10 @@ constexpr auto kSourceVersion = make(setAttribute(0x07), text("Ver: "), setAttri
 constexpr auto kDestinationLabel =
     make(setRow(12), setColumn(7), setAttribute(0x07), text("Destination: "), setAttribute(0x0A));
 constexpr auto kDestinationVersion = make(setAttribute(0x07), text("  Ver: "), setAttribute(0x0A));
+// Each path line ends at the cleared region's right edge: a longer path is shortened so that
+// "  Ver: " and a version label of four characters still fit after it.
+constexpr std::size_t kPathColumn = 20;
+constexpr std::size_t kPathRoom = kShownBottomRight.col + 1 - kPathColumn - 7 - 4;
 constexpr auto kConfirm =
     make(setRow(14), setColumn(27), setAttribute(0x70), text(" Is this OK? (Y,N,Esc) "));
 
@@ -180,7 +185,7 @@ void Transfer::showSourcePath(ScreenPos anchor) {
   screen_.cursorPos = anchor;
   screen_.showScript(kSourceLabel);
   // A path is data: a control byte typed into it is shown, never obeyed.
-  screen_.writeText(sourcePath_);
+  screen_.writeText(shortenedPath(sourcePath_, kPathRoom));
   screen_.showScript(kSourceGap);
 }
 
@@ -188,7 +193,7 @@ void Transfer::showVersions() {
   screen_.showScript(kSourceVersion);
   screen_.writeText(sourceMap_.label);
   screen_.showScript(kDestinationLabel);
-  screen_.writeText(target_.targetPath);
+  screen_.writeText(shortenedPath(target_.targetPath, kPathRoom));
   screen_.showScript(kDestinationVersion);
   screen_.writeText(target_.targetMap.label);
   screen_.currentAttr = 0x07;

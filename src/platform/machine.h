@@ -139,6 +139,10 @@ class Dos {
   // DOS meaning ("..\TLV", "Z:\OPT\TLV").
   [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
 
+  // Whether the file could be opened for writing now, asked without a DOS call: nothing is
+  // left open and no call count moves.
+  [[nodiscard]] virtual bool canOpenForWriting(std::string_view path) = 0;
+
   // Opens an existing regular file; Write neither creates nor truncates.
   virtual OpenResult open(std::string_view path, OpenMode mode) = 0;
   // Absolute seek; its result is not examined by the program. A seek that fails makes every

@@ -45,11 +45,12 @@ constexpr std::uint16_t altLetterKeyCode(unsigned char letter) {
   return static_cast<std::uint16_t>(kUsScanCodes[upper - 0x20] << 8);
 }
 
-// The keys that type a text: a carriage return is Enter, a printable character its key, and
-// any other byte Alt and the keypad. The one way tests, the in-memory keyboard and the
-// replays turn text into keys.
+// The keys that type a text: a carriage return is Enter, an escape Esc, a printable character
+// its key, and any other byte Alt and the keypad. The one way tests, the in-memory keyboard
+// and the replays turn text into keys.
 constexpr std::uint16_t typingKey(unsigned char c) {
   if (c == '\r') return key::kEnter;
+  if (c == 0x1B) return key::kEsc;
   std::uint16_t code = asciiKeyCode(c);
   return code != 0 ? code : c;
 }

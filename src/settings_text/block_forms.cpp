@@ -14,8 +14,6 @@ namespace dz::settings {
 
 namespace {
 
-constexpr std::uint8_t kMacroEntryOverhead = 3;
-
 template <typename T>
 const Refusal* refusalOf(const Parsed<T>& parsed) {
   return std::get_if<Refusal>(&parsed);
@@ -135,7 +133,8 @@ std::optional<std::string> describeMacro(ConstBytes block, std::size_t key) {
   }
   std::optional<MacroSlot> slot = locateMacro(macroView(block), static_cast<int>(key));
   if (!slot) return std::nullopt;
-  return utf8OfCp437(block.subspan(slot->current + 2, slot->next - slot->current - 3));
+  std::size_t length = slot->next - slot->current - static_cast<std::size_t>(kMacroEntryOverhead);
+  return utf8OfCp437(block.subspan(slot->current + 2, length));
 }
 
 std::optional<std::string> applyAfterEnd(Bytes block, std::string_view value) {

@@ -17,7 +17,6 @@ namespace dz::settings {
 namespace {
 
 constexpr std::size_t kSizeChunk = 4096;
-constexpr int kMacroSpace = kMacroBlockSize - 3 * kMacroKeyCount - 2;
 
 std::string hexNumber(std::uint32_t value) {
   std::array<char, 16> text{};
@@ -125,12 +124,12 @@ std::string macroState(ConstBytes block) {
       return "damaged: the editor cannot edit " +
              std::string(names::kMacroKeys[static_cast<std::size_t>(k)]);
     }
-    int length = static_cast<int>(slot->next - slot->current) - 3;
+    int length = static_cast<int>(slot->next - slot->current) - kMacroEntryOverhead;
     assigned += length > 0 ? 1 : 0;
     used += length;
   }
   return std::to_string(assigned) + " of " + std::to_string(kMacroKeyCount) + " keys assigned, " +
-         std::to_string(used) + " of " + std::to_string(kMacroSpace) + " characters used";
+         std::to_string(used) + " of " + std::to_string(kMacroTextSpace) + " characters used";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editors/transfer.h"
 #include "platform/keys.h"
 #include "screen/attributes.h"
+#include "screen/path_text.h"
 #include "screen/script.h"
 
 namespace dz {
@@ -38,6 +39,12 @@ constexpr auto kCommonLines =
          menuLine(12, "[Alt-X]", " - Return to DOS"), setRow(13), setColumn(2), setAttribute(0x07),
          text("Configuring: "), setAttribute(0x0A));
 constexpr auto kVersionLabel = make(setAttribute(0x07), text("  Ver: "), setAttribute(0x0A));
+constexpr auto kReadOnlyMark = make(setAttribute(0x0C), text("  Read-only"));
+// Row 13 holds, inside the frame, the path from column 15, "  Ver: ", the label and the mark.
+constexpr std::size_t kPathColumn = 15;
+constexpr std::size_t kFrameRight = 79;
+constexpr std::size_t kVersionLabelWidth = 7;
+constexpr std::size_t kReadOnlyMarkWidth = 11;
 constexpr auto kPrompt =
     make(setRow(14), setColumn(2), setAttribute(0x07), text("Configure What: "));
 
@@ -84,10 +91,15 @@ void drawMainMenu(Session& session) {
   // Both lines come from one script, shown for the macro block alone.
   if (map.has(Block::Macros)) screen.showScript(kMacroLines);
   screen.showScript(kCommonLines);
-  // Paths are data: a control byte in one is shown, never obeyed.
-  screen.writeText(session.target.targetPath);
+  // Paths are data: a control byte in one is shown, never obeyed. A long one is shortened so
+  // that the frame and the version stay whole.
+  bool readOnly = session.target.writeProtected;
+  std::size_t room = kFrameRight - kPathColumn - kVersionLabelWidth - map.label.size() -
+                     (readOnly ? kReadOnlyMarkWidth : 0);
+  screen.writeText(shortenedPath(session.target.targetPath, room));
   screen.showScript(kVersionLabel);
   screen.writeText(map.label);
+  if (readOnly) screen.showScript(kReadOnlyMark);
   screen.showScript(kPrompt);
 }
 

@@ -19,11 +19,14 @@ constexpr auto kTry =
     make(text("Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"),
          columnZero(), nextRow());
 
-// Builds targetPath, reads the header and identifies the version; false when any step
+// Finds TL.COM and its version, and whether a save could write it; false when a step
 // failed, with exitStatus set.
 bool startUp(Session& session, std::optional<std::string_view> argument) {
   session.screen.initCursorShape();
-  return session.target.locate(argument);
+  TargetFile& target = session.target;
+  if (!target.locate(argument)) return false;
+  target.writeProtected = !target.dos().canOpenForWriting(target.targetPath);
+  return true;
 }
 
 void exitSequence(Session& session) {

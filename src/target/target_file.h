@@ -46,6 +46,9 @@ class TargetFile {
   // The file that the first open of targetPath reached, which start-up identifies; every
   // later open must reach it again.
   std::optional<FileIdentity> targetIdentity;
+  // Found at start-up: a save could not open the file for writing, which the main menu says
+  // before any edit is typed in. The editors still run, and a save still fails as it would.
+  bool writeProtected = false;
 
   // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
   // the identified one kStatusFileReplaced, and no handle open.

@@ -221,6 +221,24 @@ std::uint16_t openAsNobody(HostDos& dos, const std::string& path, OpenMode mode)
   return static_cast<std::uint16_t>(WIFEXITED(status) ? WEXITSTATUS(status) : 254);
 }
 
+TEST_F(HostFiles, WhetherAFileCouldBeOpenedForWritingIsAskedWithoutOpeningIt) {
+  std::string host = dir_.write("TL.COM", pattern(8));
+  dir_.mkdir("DIR.COM");
+  EXPECT_TRUE(dos_.canOpenForWriting(dosPath("TL.COM")));
+  EXPECT_FALSE(dos_.canOpenForWriting(dosPath("DIR.COM")));
+  EXPECT_FALSE(dos_.canOpenForWriting(dosPath("NONE.COM")));
+  chmod(host.c_str(), 0444);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    _exit(dos_.canOpenForWriting(dosPath("TL.COM")) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readHostFile(host), pattern(8));
+}
+
 TEST_F(HostFiles, ReadOnlyFileReadsButRefusesWriting) {
   std::string host = dir_.write("TL.COM", pattern(8));
   chmod(host.c_str(), 0444);
@@ -288,6 +306,7 @@ TEST_F(HostFiles, FailedSeekMovesNothing) {
   }
 }
 
+#if defined(__linux__)
 // An fstat that fails is no "access denied". The directory is spelled in lower case, since
 // a directory cannot be listed either while fstat fails.
 TEST(HostFstat, FailureIsReportedAsItself) {
@@ -312,6 +331,7 @@ TEST(HostFstat, FailureIsReportedAsItself) {
   if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
   EXPECT_EQ(*status, EIO);
 }
+#endif
 
 // Another process changes what TL.COM's path names between start-up's header read and the
 // save: the save writes nothing anywhere and says so.

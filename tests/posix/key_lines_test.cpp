@@ -2,8 +2,10 @@
 // the program sets for its input and undoes on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "pty_session.h"
@@ -75,6 +77,21 @@ TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(session.screen().row(8), "03  ->  0x2E03  Ctrl-C") << session.screen().dump();
+  termios now = session.modes();
+  EXPECT_EQ(now.c_lflag, session.modesBefore().c_lflag);
+  EXPECT_EQ(now.c_iflag, session.modesBefore().c_iflag);
+}
+
+// The key test needs no full screen: the user's terminal may be any size.
+TEST_F(KeyLines, RunsInASmallTerminal) {
+  PtySession session({{"--keys"}, {}, "/", 10, 40});
+  ASSERT_TRUE(session.settle());
+  session.send("a");
+  ASSERT_TRUE(waitForOutput(session, "0x1E61"));
+  EXPECT_NE(session.screen().dump().find("61  ->  0x1E61  a"), std::string::npos)
+      << session.screen().dump();
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
 }
 
 // Once the terminal has said it has the keyboard protocol, its flag is pushed; both modes are
@@ -84,9 +101,16 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
     bool keyTest;
     int signal;
   };
-  for (Way way : {Way{true, 0}, Way{true, SIGTERM}, Way{false, 0}, Way{false, SIGTERM}}) {
+  // The crash leaves no core file.
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  rlimit none = cores;
+  none.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &none);
+  for (Way way : {Way{true, 0}, Way{true, SIGTERM}, Way{false, 0}, Way{false, SIGTERM},
+                  Way{false, SIGSEGV}}) {
     std::string what = std::string(way.keyTest ? "key test" : "editor") +
-                       (way.signal ? " by SIGTERM" : " at its end");
+                       (way.signal ? std::string(" by ") + strsignal(way.signal) : " at its end");
     PtySession session(way.keyTest ? keyTest() : editor());
     ASSERT_TRUE(session.settle()) << what;
     EXPECT_NE(session.output().find(kMetaSendsEscape), std::string::npos) << what;
@@ -99,11 +123,16 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
       session.send(way.keyTest ? "\x03" : "\x1bx");
     }
     Finish end = session.finish();
-    EXPECT_EQ(end.code, way.signal ? 128 + way.signal : 0) << what;
+    if (way.signal == SIGSEGV) {
+      EXPECT_EQ(end.signal, SIGSEGV) << what;
+    } else {
+      EXPECT_EQ(end.code, way.signal ? 128 + way.signal : 0) << what;
+    }
     std::string after = session.output().substr(pushed);
     EXPECT_NE(after.find(kDisambiguateOff), std::string::npos) << what;
     EXPECT_NE(after.find(kMetaSendsEscapeOff), std::string::npos) << what;
   }
+  setrlimit(RLIMIT_CORE, &cores);
 }
 
 TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
@@ -125,6 +154,12 @@ TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
   EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
   session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
   EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST(KeyTestWithoutTerminal, RefusesWithAMessage) {
+  auto [code, message] = runWithoutTerminal({"--keys"});
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(message.find("must be a terminal"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -59,6 +59,16 @@ TEST(SettingsCommands, ARefusedTextSaysWhereAndLeavesTLCOMAsItWas) {
   EXPECT_EQ(readHostFile(tl), sample());
 }
 
+TEST(SettingsCommands, DashReadsTheSettingsTextFromStandardInput) {
+  TempDir dir;
+  std::string tl = dir.write("TL.COM", sample());
+  // Standard input is /dev/null: an empty text, which names nothing.
+  auto [code, errors] = runWithoutTerminal({"--import", "-", dir.path()}, dir / "out");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_TRUE(textOf(dir / "out").starts_with("Nothing to change in Z:\\")) << textOf(dir / "out");
+  EXPECT_EQ(readHostFile(tl), sample());
+}
+
 TEST(SettingsCommands, OutputIsNeverWrittenOverAFileWithoutForce) {
   TempDir dir;
   dir.write("TL.COM", sample());

@@ -3,13 +3,15 @@
 // chosen system calls with an error.
 #pragma once
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +32,9 @@ struct SyscallFault {
   std::uint32_t value = 0;
 };
 
-#if defined(__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
 inline constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
+#elif defined(__linux__) && defined(__aarch64__)
 inline constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
 #else
 inline constexpr std::uint32_t kAuditArch = 0;
@@ -41,6 +43,10 @@ inline constexpr std::uint32_t kAuditArch = 0;
 inline constexpr int kNoSeccomp = 250;
 
 inline bool installFaults(const std::vector<SyscallFault>& faults) {
+#if !defined(__linux__)
+  (void)faults;
+  return false;
+#else
   if (kAuditArch == 0) return false;
   auto load = [](std::size_t offset) {
     return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset));
@@ -68,6 +74,7 @@ inline bool installFaults(const std::vector<SyscallFault>& faults) {
   sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#endif
 }
 
 // The body's result (0 to 249) from a child in which the faults are in force, -1 when the

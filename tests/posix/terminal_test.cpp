@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
 #include "pty_session.h"
 #include "sample_file.h"
@@ -144,6 +146,40 @@ TEST_F(Program, HostPathsNameWhatWasTyped) {
       EXPECT_EQ(s.row(3), "at: " + c.shown) << s.dump();
     }
   }
+}
+
+TEST_F(Program, ReadOnlyMarkAndALongPathShortenedOnRow13) {
+  // A directory whose TL.COM has a DOS path of exactly 90 characters.
+  std::string host = dir_.path();
+  std::string dos = "Z:\\" + spelling();
+  for (char letter = 'a'; dos.size() + 7 < 90; ++letter) {
+    std::string name = std::string(std::min<std::size_t>(8, 90 - 7 - dos.size() - 1), letter);
+    host += "/" + name;
+    dos += "\\" + dosUpper(name);
+  }
+  dos += "\\TL.COM";
+  ASSERT_EQ(dos.size(), 90u);
+  std::filesystem::create_directories(host);
+  std::ofstream(host + "/TL.COM", std::ios::binary)
+      .write(reinterpret_cast<const char*>(sample::buildSampleFile("3.00")->data()),
+             static_cast<std::streamsize>(sample::buildSampleFile("3.00")->size()));
+  chmod((host + "/TL.COM").c_str(), 0444);
+
+  Surroundings limited;
+  limited.withoutRoot = true;
+  Launch deep = launch();
+  deep.args = {host};
+  PtySession session(deep, limited);
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  VtScreen& s = session.screen();
+  std::string row = s.row(13);
+  EXPECT_EQ(row.substr(0, 24), "║ Configuring: Z:\\...\\") << s.dump();
+  EXPECT_NE(row.find("\\TL.COM  Ver: 3.00  Read-only"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.text(13, 79, 1), "║") << s.dump();
+  int markColumn = static_cast<int>(row.find("Read-only")) - 2;  // "║" takes three bytes
+  EXPECT_EQ(s.cell(13, markColumn).fg, indexed(9));              // light red
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
 }
 
 TEST_F(Program, TransferTakesAHostPathAsItsSource) {
@@ -333,14 +369,17 @@ TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
   }
 }
 
-// The terminal takes no more output (XOFF, a stalled connection): the restore gives up the
-// bytes it cannot write and still restores the modes and ends.
+// The terminal takes no more output (XOFF, a stalled connection), even while the program
+// writes a screen: the restore gives up the bytes it cannot write and still restores the
+// modes and ends.
 TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
   sample("3.00");
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     session.suspendOutput(true);
+    // A key whose screen the program then cannot write out: it waits in that write.
+    session.send("1");
     session.signal(sig);
     Finish end = session.finish();
     session.suspendOutput(false);
@@ -513,7 +552,7 @@ TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
   ASSERT_TRUE(session.settle());
   EXPECT_EQ(session.screen().row(0), kEnlarge);
   // The save, and keys that leave the main menu, thrown away in an editor.
-  for (const char* key : {"s", "\x1b[21~", "\x03", kAltX, "\x1b"}) {
+  for (const char* key : {"s", "\x1b[21~", "\x03", kAltX}) {
     session.send(key);
     ASSERT_TRUE(session.settle()) << key;
   }

@@ -12,8 +12,9 @@ namespace dz::test {
 
 using Keys = std::vector<std::uint16_t>;
 
-// Each character as the key that types it (a carriage return is Enter, a byte without a key
-// comes from Alt and the keypad), as the in-memory keyboard's type() presses them.
+// Each character as the key that types it (a carriage return is Enter, an escape Esc, a byte
+// without a key comes from Alt and the keypad), as the in-memory keyboard's type() presses
+// them.
 inline Keys typed(std::string_view text) {
   return typingKeys(text);
 }

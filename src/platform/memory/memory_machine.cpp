@@ -136,6 +136,13 @@ std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
   return it->second;
 }
 
+bool MemoryDos::canOpenForWriting(std::string_view path) {
+  auto key = normalize(path);
+  if (!key) return false;
+  auto file = files_.find(*key);
+  return file != files_.end() && !file->second.readOnly;
+}
+
 OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   ++opens_;
   if (auto change = openChanges_.find(opens_); change != openChanges_.end()) change->second(*this);

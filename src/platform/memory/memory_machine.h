@@ -73,7 +73,7 @@ class MemoryKeyboard final : public Keyboard {
 
   void press(std::uint16_t key) { script_.push_back({key, false}); }
   void pressAhead(std::uint16_t key) { script_.push_back({key, true}); }
-  // Each byte of the text as the key of a US keyboard that types it.
+  // The keys that type the text (typingKeys: \r is Enter, an escape Esc).
   void type(std::string_view text);
   std::size_t keysLeft() const { return buffer_.size() + script_.size(); }
   int keysDiscarded() const { return discarded_; }
@@ -137,6 +137,7 @@ class MemoryDos final : public Dos {
   std::uint8_t currentDrive() override { return currentDrive_; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/host_path.h"
 
 namespace dz::posix {
@@ -208,6 +208,19 @@ std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
 
 std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
   return dosFormOfHostPath(typed);
+}
+
+bool HostDos::canOpenForWriting(std::string_view path) {
+  auto host = hostPathOf(path);
+  if (!host) return false;
+  // Opened and closed again, untouched: the host's own answer, for every reason it may have
+  // (permissions, a read-only mount, a program being run).
+  int fd = openRetrying(*host, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
 }
 
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {

@@ -42,6 +42,7 @@ class HostDos final : public Dos {
   std::uint8_t currentDrive() override { return kHostDrive; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;

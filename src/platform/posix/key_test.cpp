@@ -15,10 +15,12 @@ namespace dz::posix {
 namespace {
 
 // Ctrl-C: every terminal can type it, and in raw mode it is a key like any other.
-constexpr std::uint16_t kLeave = 0x2E03;
+constexpr std::uint16_t kLeave = ctrlLetterKeyCode('C');
 
+// From the start of a cleared line: a terminal that does not know one of the queries sent
+// before it may have printed part of it.
 constexpr const char* kFirstLine =
-    "Press a key to see its bytes and the PC key they become. Ctrl-C leaves.\r\n";
+    "\r\x1b[KPress a key to see its bytes and the PC key they become. Ctrl-C leaves.\r\n";
 
 std::string hexByte(std::uint8_t value) {
   char text[4];
