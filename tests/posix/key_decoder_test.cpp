@@ -388,6 +388,11 @@ TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}));
   EXPECT_EQ(decoder.nextReply(), std::nullopt);
+  // An Esc pressed just before an answer stays an Esc, and the answer an answer.
+  decoder.feed(bytesOf("\x1b\x1b[?1u\x1b\x1b[?1036;1$y"));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kEsc, key::kEsc}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 1}));
 }
 
 // Where the terminal sends Alt as the eighth bit, the characters of Alt's keys are those keys;

@@ -628,6 +628,8 @@ Match matchAltSequence(std::span<const std::uint8_t> b, bool final, bool protoco
   Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
+  // No key sends Alt with an answer: an Esc pressed as the terminal answers is an Esc.
+  if (inner.kind == Kind::Reply) return keyOf(1, key::kEsc);
   inner.length += 1;
   return inner;
 }
