@@ -57,9 +57,10 @@ constexpr std::array<InputMode, 2> kInputModes = {{
 }};
 constexpr int kMetaSendsEscape = 1 << 0;
 constexpr int kDisambiguateKeys = 1 << 1;
-// Asked once "meta sends Escape" is set: whether it now is, and whether the keyboard protocol
-// exists. The answers come among the keys, whenever they come; nothing waits for them.
-constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u";
+// Asked once "meta sends Escape" is set: whether it now is, whether the keyboard protocol
+// exists, and whether the terminal has synchronized output (mode 2026). The answers come among
+// the keys, whenever they come; nothing waits for them.
+constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u\x1b[?2026$p";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 
