@@ -10,6 +10,7 @@
 #include "editors/macros.h"
 #include "platform/keys.h"
 #include "settings_text/commands.h"
+#include "settings_text/text_forms.h"
 #include "support/harness.h"
 #include "support/settings_console.h"
 #include "target/version.h"
@@ -190,6 +191,27 @@ TEST(SettingsExportTest, ABlockWithoutANamedFormIsKeptRaw) {
                        "byte.\nraw = \"\"\"\n6D 6D 6D"))
       << text;
   EXPECT_TRUE(contains(text, "[printer_codes]\nreset = "));
+}
+
+TEST(SettingsTextTest, PrintableKeepsTextAndMarksControlsAndBrokenUtf8) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Z:\\HOME\\TL.COM", "Z:\\HOME\\TL.COM"},
+           {"caf\u00E9 \u25BA \u2302 \U0001F600", "caf\u00E9 \u25BA \u2302 \U0001F600"},
+           {"a\x1B[2Jb\x07\x7F\t\n", "a?[2Jb????"},
+           {"\xC2\x9B"
+            "1m \xC2\xA0",
+            "?1m \xC2\xA0"},                               // C1 CSI; the no-break space stays
+           {"caf\xE9", "caf?"},                            // Latin-1, not UTF-8
+           {"\xE2\x96", "??"},                             // cut short
+           {"\xC0\xAF \xE0\x80\xAF", "?? ???"},            // overlong '/'
+           {"\xED\xA0\x80 \xF4\x90\x80\x80", "??? ????"},  // a surrogate, past U+10FFFF
+       }) {
+    EXPECT_EQ(settings::printable(c.text), c.shown) << c.text;
+  }
 }
 
 TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteNothing) {

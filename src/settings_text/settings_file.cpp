@@ -306,7 +306,7 @@ class Planner {
 }  // namespace
 
 std::string writeSettingsFile(const FileBlocks& blocks, std::string_view source) {
-  std::string out = "# TOLVANE settings of " + std::string(source) + ", version " +
+  std::string out = "# TOLVANE settings of " + printable(source) + ", version " +
                     std::string(blocks.map.label) + "\n";
   out += "# dudazavu --import FILE [PATH] sets them; a table left out changes nothing.\n";
   for (const BlockForm& form : blockForms()) {

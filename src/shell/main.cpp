@@ -10,6 +10,7 @@
 #include "platform/posix/posix_machine.h"
 #include "platform/posix/text_files.h"
 #include "settings_text/commands.h"
+#include "settings_text/text_forms.h"
 #include "shell/program.h"
 
 namespace {
@@ -78,13 +79,16 @@ int print(const char* text) {
 class HostConsole final : public dz::settings::Console {
  public:
   void out(std::string_view text) override { output_ += text; }
+  // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::string shown = dz::settings::printable(line);
+    std::fprintf(stderr, "%s\n", shown.c_str());
   }
   std::string pathName(std::string_view dosPath) override {
     std::optional<std::string> host = hostPathOf(dosPath);
     if (host) targetHostPath_ = *host;
-    return host ? std::string(dosPath) + " (" + *host + ")" : std::string(dosPath);
+    return host ? std::string(dosPath) + " (" + dz::settings::printable(*host) + ")"
+                : std::string(dosPath);
   }
 
   const std::string& output() const { return output_; }
@@ -107,7 +111,7 @@ class HostConsole final : public dz::settings::Console {
 };
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "dudazavu: %s\n", message.c_str());
+  std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(message).c_str());
   return 1;
 }
 
