@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
 #include "temp_dir.h"
 

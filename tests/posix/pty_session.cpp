@@ -58,12 +58,12 @@ char processState(pid_t pid) {
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
-  std::string program = DZ_PROGRAM;
+  std::string program = around.program.empty() ? DZ_PROGRAM : around.program;
   argv.push_back(program.data());
   std::vector<std::string> args = launch.args;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(program.c_str(), argv.data());
   _exit(122);
 }
 
@@ -218,6 +218,32 @@ bool PtySession::settle() {
     calm = (!wrote && waitingForInput()) ? calm + 1 : 0;
     if (calm >= 3) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
+  auto deadline = Clock::now() + 3 * kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (done(screen_)) return true;
+    if (ended()) {
+      drain();
+      return done(screen_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool PtySession::quiet(std::chrono::milliseconds calm) {
+  auto deadline = Clock::now() + kPatience;
+  auto last = Clock::now();
+  while (Clock::now() < deadline) {
+    if (drain()) last = Clock::now();
+    if (ended()) return false;
+    if (Clock::now() - last >= calm) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/host_path.h"
 
 namespace dz::posix {

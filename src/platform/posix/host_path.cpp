@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
 
 namespace dz::posix {

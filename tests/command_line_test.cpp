@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 namespace {
 
 struct Case {
@@ -143,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 }  // namespace
-}  // namespace dz::posix
+}  // namespace dz

@@ -10,9 +10,7 @@
 
 #include "platform/dos_text.h"
 
-namespace dz::posix {
-
-using dz::dosUpper;
+namespace dz {
 
 struct DosName {
   std::string host;
@@ -35,4 +33,4 @@ class DirectorySpelling {
   std::vector<DosName> names_;
 };
 
-}  // namespace dz::posix
+}  // namespace dz

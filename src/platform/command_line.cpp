@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -211,4 +211,4 @@ StartRequest readCommandLine(int argc, const char* const* argv) {
   return Reader(argc, argv).read();
 }
 
-}  // namespace dz::posix
+}  // namespace dz

@@ -1,10 +1,10 @@
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string DirectorySpelling::newName(std::string_view hostName) const {
   return alias(hostName, taken);
 }
 
-}  // namespace dz::posix
+}  // namespace dz
