@@ -321,7 +321,9 @@ TEST(SettingsAcrossVersionsTest, ImportChangesExactlyWhatTheTransferCopies) {
 
 TEST(SettingsImportTest, OnlyWhatTheFileNamesChangesWithOneWritePerBlock) {
   test::Rig rig("3.00");
+  // An empty table of a window names nothing in it.
   Imported result = imported(rig.dos(),
+                             "[colors.color.main]\n"
                              "[colors.color.input]\n"
                              "normal_text = \"red on  white\"\n"
                              "[preferences]\n"
@@ -431,6 +433,15 @@ TEST(SettingsImportTest, EveryKindOfErrorIsReportedWhereItIsAndNothingIsWritten)
        "my.toml:2:1: unknown setting \"Ctrl-F11\" in [macros]; its settings are Ctrl-F1, Ctrl-F2, "
        "Ctrl-F3, Ctrl-F4, Ctrl-F5, Ctrl-F6, Ctrl-F7, Ctrl-F8, Ctrl-F9, Ctrl-F10, after_end, or "
        "raw alone"},
+      {"unknown window, even without settings", "[colors.color.mian]\n",
+       "my.toml:1:15: unknown setting \"mian\" in [colors.color]; its settings are "
+       "main.background, main.normal_text, main.emphasized_text, menu.background, "
+       "menu.normal_text, menu.emphasized_text, input.background, input.normal_text, "
+       "input.emphasized_text, input.data_field, warning.background, warning.normal_text, "
+       "warning.emphasized_text, error.background, error.normal_text, error.emphasized_text, or "
+       "raw alone"},
+      {"a table where a setting goes", "[preferences.verify]\n",
+       "my.toml:1:14: preferences.verify takes a text in quotes, not a table"},
       {"wrong type", "[preferences]\nverify = true\n",
        "my.toml:2:10: preferences.verify takes a text in quotes, not true or false"},
       {"a table where a table of settings goes", "macros = 3\n",
