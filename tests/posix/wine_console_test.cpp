@@ -94,5 +94,30 @@ TEST_F(WineConsole, AnEditReachesTlComInPlace) {
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
 }
 
+TEST_F(WineConsole, F10AndCtrlCLeaveTheMainMenu) {
+  for (const char* key : {"\x1b[21~", "\x03"}) {
+    PtySession session(launch(), wine());
+    ASSERT_TRUE(readyForKeys(session)) << session.screen().dump();
+    session.send(key);
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 0) << session.screen().dump();
+    EXPECT_EQ(session.screen().text(0, 0, 8), "Good-Bye") << session.screen().dump();
+  }
+}
+
+TEST_F(WineConsole, KeyTestShowsWhatTheConsoleReportsAndThePcKey) {
+  PtySession session(launch({"--keys"}), wine());
+  ASSERT_TRUE(session.waitFor([](const VtScreen& s) { return s.text(0, 0, 11) == "Press a key"; }))
+      << session.screen().dump();
+  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(300)));
+  session.send("a");
+  ASSERT_TRUE(session.waitFor([](const VtScreen& s) {
+    return s.dump().find("->  0x1E61") != std::string::npos;
+  })) << session.screen().dump();
+  session.send("\x03");  // Ctrl-C leaves
+  EXPECT_EQ(session.finish().code, 0) << session.screen().dump();
+  EXPECT_NE(session.screen().dump().find("->  0x2E03"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dz::test

@@ -47,8 +47,10 @@ struct InputMode {
   std::string_view reset;
 };
 constexpr std::array<InputMode, 2> kInputModes = {{
-    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit.
-    {"\x1b[?1036h", "\x1b[?1036l"},
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit. The
+    // user's own setting is saved first and brought back after the reset (XTSAVE, XTRESTORE),
+    // where the terminal keeps one; elsewhere the mode is left reset, as it starts.
+    {"\x1b[?1036s\x1b[?1036h", "\x1b[?1036l\x1b[?1036r"},
     // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
     // of flags and popped from it; set only once the terminal has said it has the protocol.
     {"\x1b[>1u", "\x1b[<u"},

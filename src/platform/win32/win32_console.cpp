@@ -40,26 +40,33 @@ COORD belowScreen() {
   return {0, row < info.dwSize.Y ? row : static_cast<SHORT>(info.dwSize.Y - 1)};
 }
 
+// Queues a key press as the keyboard would have.
+void queueKey(WORD virtualKey, WORD scanCode, WCHAR character, DWORD state) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.wVirtualScanCode = scanCode;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  DWORD written = 0;
+  WriteConsoleInputW(g_in, &record, 1, &written);
+}
+
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-      // Ctrl-C is a key like any other, as it is to the BIOS; only another process can
-      // send this event while processed input is off.
+      // Ctrl-C is a key like any other, as it is to the BIOS. With processed input off the
+      // console queues it as one; a console that signals it all the same (Wine's, on a
+      // terminal) has it queued here.
+      queueKey('C', 0x2E, 0x03, LEFT_CTRL_PRESSED);
       return TRUE;
-    case CTRL_BREAK_EVENT: {
-      // The console signals Ctrl-Break instead of queueing it: queue it as the key the
-      // BIOS buffers for it.
-      INPUT_RECORD record{};
-      record.EventType = KEY_EVENT;
-      record.Event.KeyEvent.bKeyDown = TRUE;
-      record.Event.KeyEvent.wRepeatCount = 1;
-      record.Event.KeyEvent.wVirtualKeyCode = virtual_key::kCancel;
-      record.Event.KeyEvent.wVirtualScanCode = 0x46;
-      record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED | ENHANCED_KEY;
-      DWORD written = 0;
-      WriteConsoleInputW(g_in, &record, 1, &written);
+    case CTRL_BREAK_EVENT:
+      // The console signals Ctrl-Break instead of queueing it: queued as the key the BIOS
+      // buffers for it.
+      queueKey(virtual_key::kCancel, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY);
       return TRUE;
-    }
     default: {  // close, logoff, shutdown: the process ends after the handler
       COORD below = belowScreen();
       restoreOnce(&below);

@@ -6,7 +6,11 @@
 namespace dz::win32 {
 
 void Win32Keyboard::flush() {
-  FlushConsoleInputBuffer(console_.input());
+  // Read rather than flushed away, so that a change of the window's size is still seen.
+  DWORD pending = 0;
+  while (GetNumberOfConsoleInputEvents(console_.input(), &pending) && pending > 0) {
+    readEvents(false);
+  }
   keys_.clear();
   translator_.clear();
 }
