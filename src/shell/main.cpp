@@ -6,6 +6,7 @@
 
 #include "platform/command_line.h"
 #include "settings_text/commands.h"
+#include "settings_text/text_forms.h"
 #include "shell/program.h"
 #ifdef _WIN32
 #include <vector>
@@ -39,16 +40,18 @@ constexpr const char* kUsage =
     "for in the current directory. Put -- before a PATH that begins with '-'.\n"
     "\n"
     "Options:\n"
-    "  --export         write the settings of TL.COM to standard output as TOML text\n"
-    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
-    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
-    "                   the whole text is checked first, and any error writes nothing\n"
-    "  --dry-run        with --import: tell what would change, and write nothing\n"
-    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
-    "  -h, --help, /?   show this text\n"
-    "  --version        show the version\n"
-    "  --keys           show what the console reports for each key and the PC key\n"
-    "                   it becomes, to find out why a key does not work; Ctrl-C leaves\n"
+    "  --export           write the settings of TL.COM to standard output as TOML\n"
+    "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"
+    "  --force            with -o: replace FILE if it exists\n"
+    "  --import FILE      set what the settings text FILE names, after checking\n"
+    "                     all of it: any error writes nothing; - is standard input\n"
+    "  --dry-run          with --import: tell what would change, and write nothing\n"
+    "  --info             tell what TL.COM is: version, size, blocks, writability\n"
+    "  -h, --help, /?     show this text\n"
+    "  --version          show the version\n"
+    "  --keys             show what the console reports for each key and the PC\n"
+    "                     key it becomes, to find out why a key does not work;\n"
+    "                     Ctrl-C leaves\n"
     "\n"
     "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt.\n"
     "\n"
@@ -80,16 +83,17 @@ constexpr const char* kUsage =
     "PATH that begins with '-'.\n"
     "\n"
     "Options:\n"
-    "  --export         write the settings of TL.COM to standard output as TOML text\n"
-    "  -o, --output FILE  with --export: to a new FILE instead; --force replaces one\n"
-    "  --import FILE    set what the settings text FILE names (- is standard input);\n"
-    "                   the whole text is checked first, and any error writes nothing\n"
-    "  --dry-run        with --import: tell what would change, and write nothing\n"
-    "  --info           tell what TL.COM is: version, size, blocks, whether writable\n"
-    "  -h, --help, /?   show this text\n"
-    "  --version        show the version\n"
-    "  --keys           show the bytes each key sends and the PC key they become,\n"
-    "                   to find out why a key does not work; Ctrl-C leaves\n"
+    "  --export           write the settings of TL.COM to standard output as TOML\n"
+    "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"
+    "  --force            with -o: replace FILE if it exists\n"
+    "  --import FILE      set what the settings text FILE names, after checking\n"
+    "                     all of it: any error writes nothing; - is standard input\n"
+    "  --dry-run          with --import: tell what would change, and write nothing\n"
+    "  --info             tell what TL.COM is: version, size, blocks, writability\n"
+    "  -h, --help, /?     show this text\n"
+    "  --version          show the version\n"
+    "  --keys             show the bytes each key sends and the PC key they become,\n"
+    "                     to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
     "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
     "\n"
@@ -99,7 +103,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status:\n"
     "  0     ended from the main menu, or the command did its work\n"
-    "  1     the command line, the terminal or the settings text was refused\n"
+    "  1     the command line, the terminal or the settings text was refused, or\n"
+    "        the file of --import or -o could not be read or written\n"
     "  2     TL.COM not found\n"
     "  13    TL.COM is write protected, or access was denied\n"
     "  24    too many files open\n"
@@ -129,14 +134,17 @@ int print(const char* text) {
 class HostConsole final : public dz::settings::Console {
  public:
   void out(std::string_view text) override { output_ += text; }
+  // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::string shown = dz::settings::printable(line);
+    std::fprintf(stderr, "%s\n", shown.c_str());
   }
   std::string pathName(std::string_view dosPath) override {
     std::optional<std::string> host = hostPathOf(dosPath);
     if (host) targetHostPath_ = *host;
-    return host && *host != dosPath ? std::string(dosPath) + " (" + *host + ")"
-                                    : std::string(dosPath);
+    return host && *host != dosPath
+               ? std::string(dosPath) + " (" + dz::settings::printable(*host) + ")"
+               : std::string(dosPath);
   }
 
   const std::string& output() const { return output_; }
@@ -164,7 +172,7 @@ class HostConsole final : public dz::settings::Console {
 };
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "dudazavu: %s\n", message.c_str());
+  std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(message).c_str());
   return 1;
 }
 

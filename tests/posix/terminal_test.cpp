@@ -628,7 +628,7 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
        {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
         "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
         "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
-        "dudazavu --info [PATH]"}) {
+        "dudazavu --info [PATH]", "\n  --force            with -o: replace FILE"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }

@@ -52,6 +52,9 @@ std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
   }
   ssize_t n = ::read(terminal_.input(), bytes_.data(), bytes_.size());
   if (n > 0) {
+    // The quiet time before these bytes counts first: an Esc that came behind another key
+    // and waited while that key was acted on is an Esc, not Alt with the key after it.
+    passTime();
     auto got = std::span(bytes_).first(static_cast<std::size_t>(n));
     decoder_.feed(got);
     lastTick_ = Clock::now();

@@ -191,11 +191,7 @@ CursorLook cursorLook(std::uint8_t startLine, std::uint8_t endLine) {
 }
 
 Renderer::Renderer(ColorMode mode, TerminalAbilities abilities) : mode_(mode), can_(abilities) {
-  for (std::size_t a = 0; a < 256; ++a) {
-    auto byte = static_cast<std::uint8_t>(a);
-    styles_[a] = styleOf(mode, byte);
-    glyphs_[a] = cp437::glyphUtf8(byte);
-  }
+  for (std::size_t a = 0; a < 256; ++a) glyphs_[a] = cp437::glyphUtf8(static_cast<std::uint8_t>(a));
   // Each byte's class is the lowest byte of its kind: sorted, equal neighbours share it.
   auto classify = [](std::array<std::uint8_t, 256>& classes, auto less) {
     std::array<std::uint8_t, 256> order{};
@@ -206,7 +202,12 @@ Renderer::Renderer(ColorMode mode, TerminalAbilities abilities) : mode_(mode), c
       classes[order[i]] = same ? classes[order[i - 1]] : order[i];
     }
   };
-  classify(styleClass_, [this](std::uint8_t a, std::uint8_t b) { return styles_[a] < styles_[b]; });
+  // In colour every attribute has a style of its own; a monochrome display merges them.
+  if (mode == ColorMode::Monochrome) {
+    classify(styleClass_, [this](std::uint8_t a, std::uint8_t b) { return style(a) < style(b); });
+  } else {
+    for (std::size_t a = 0; a < 256; ++a) styleClass_[a] = static_cast<std::uint8_t>(a);
+  }
   classify(glyphClass_,
            [](std::uint8_t a, std::uint8_t b) { return cp437::kGlyphs[a] < cp437::kGlyphs[b]; });
   for (int colour = 0; colour < 16; ++colour) {
@@ -221,6 +222,12 @@ Renderer::Renderer(ColorMode mode, TerminalAbilities abilities) : mode_(mode), c
   if (mode != ColorMode::Monochrome && !can_.backColorErase) {
     can_.eraseChars = can_.eraseLine = can_.eraseDown = false;
   }
+}
+
+const std::string& Renderer::style(std::uint8_t attr) const {
+  std::string& known = styles_[attr];
+  if (known.empty()) known = styleOf(mode_, attr);
+  return known;
 }
 
 void Renderer::invalidate() {
@@ -486,7 +493,7 @@ void Renderer::clearScreen(std::string& out, const ScreenImage& screen) {
     auto most = std::max_element(count.begin(), count.end());
     if (*most > 0) pen = static_cast<Pen>(most - count.begin());
   }
-  out += pen == kUnknownPen ? std::string("\x1b[0m") : styles_[static_cast<std::size_t>(pen)];
+  out += pen == kUnknownPen ? std::string("\x1b[0m") : style(static_cast<std::uint8_t>(pen));
   out += "\x1b[H\x1b[2J";
   at_ = {0, 0};
   pen_ = pen;
@@ -625,7 +632,7 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
 std::size_t Renderer::styleCost(Pen from, Pen to) const {
   auto attr = static_cast<std::uint8_t>(to);
   if (from != kUnknownPen && styleClass_[from] == styleClass_[attr]) return 0;
-  std::size_t whole = styles_[attr].size();
+  std::size_t whole = style(attr).size();
   if (from == kUnknownPen || mode_ == ColorMode::Monochrome) return whole;
   auto was = static_cast<std::uint8_t>(from);
   std::size_t params = 0, chars = 0;
@@ -650,7 +657,7 @@ std::size_t Renderer::styleCost(Pen from, Pen to) const {
 std::string Renderer::styleChange(Pen from, Pen to) const {
   auto attr = static_cast<std::uint8_t>(to);
   if (from != kUnknownPen && styleClass_[from] == styleClass_[attr]) return "";
-  const std::string& whole = styles_[attr];
+  const std::string& whole = style(attr);
   if (from == kUnknownPen || mode_ == ColorMode::Monochrome) return whole;
   auto was = static_cast<std::uint8_t>(from);
   std::string params;

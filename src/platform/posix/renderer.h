@@ -91,6 +91,8 @@ class Renderer {
   using Looks = std::array<std::uint32_t, kScreenRows * kScreenCols>;
 
   [[nodiscard]] const std::string& shownGlyph(Cell cell) const;
+  // The whole rendition of an attribute, from a reset.
+  [[nodiscard]] const std::string& style(std::uint8_t attr) const;
   // Cells that look the same on the terminal share a key, whatever their bytes; blanks whose
   // foreground cannot show share one per background.
   [[nodiscard]] std::uint32_t lookOf(Cell cell) const;
@@ -121,8 +123,8 @@ class Renderer {
 
   ColorMode mode_;
   TerminalAbilities can_;
-  std::array<std::string, 256> styles_;
-  std::array<std::uint8_t, 256> styleClass_{};  // the lowest attribute drawn alike
+  mutable std::array<std::string, 256> styles_;  // made as first needed
+  std::array<std::uint8_t, 256> styleClass_{};   // the lowest attribute drawn alike
   std::array<std::string, 256> glyphs_;
   std::array<std::uint8_t, 256> glyphClass_{};      // the lowest byte with the same glyph
   std::array<std::uint8_t, 16> foregroundBytes_{};  // of each colour's SGR parameter
