@@ -356,6 +356,12 @@ TEST(HostFileIdentity, TheSaveGoesOnlyIntoTheFileIdentified) {
          std::filesystem::create_symlink(d / "victim", d / "new");
          std::filesystem::rename(d / "new", d / "TL.COM");
        }},
+      // The new file may get the inode number that the removed one had.
+      {"it is removed and another made under its name", "TL.COM", "TL.COM",
+       [](const TempDir& d) {
+         std::filesystem::remove(d / "TL.COM");
+         d.write("TL.COM", pattern(1000));
+       }},
       {"a large data file replaces it", "TL.COM", "TL.COM",
        [](const TempDir& d) {
          d.write("data", pattern(1 << 20));

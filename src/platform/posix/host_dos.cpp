@@ -126,6 +126,19 @@ int flushToDisk(int fd) {
   }
 }
 
+// When the file was made, in nanoseconds; 0 where the host or its file system does not say.
+std::uint64_t birthTimeOf(int fd) {
+#if defined(__linux__) && defined(STATX_BTIME)
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+    return static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1'000'000'000u + sx.stx_btime.tv_nsec;
+  }
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
@@ -241,9 +254,9 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
     return {-1, dos_error::kAccessDenied};
   }
   handles_[fd] = {mode};
-  return {
-      fd, dos_error::kNone,
-      FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))};
+  return {fd, dos_error::kNone,
+          FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       birthTimeOf(fd))};
 }
 
 void HostDos::seek(int handle, std::uint32_t offset) {
