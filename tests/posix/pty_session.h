@@ -60,8 +60,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(const std::string& bytes);
-  // Until the program waits for a key with everything drawn; false if it ended instead or
-  // never came to rest.
+  // Until the program waits for a key with everything drawn and every key sent and signal
+  // taken acted on; false if it ended instead or never came to rest.
   bool settle();
   // Until the program ends, reading all it writes.
   Finish finish();
@@ -82,7 +82,8 @@ class PtySession {
 
  private:
   bool drain();
-  bool waitingForInput() const;
+  bool waitingForKey() const;
+  void awaitOutput() const;
   bool ended();
 
   int master_ = -1;
