@@ -10,6 +10,7 @@
 #include "editors/macros.h"
 #include "platform/keys.h"
 #include "settings_text/commands.h"
+#include "settings_text/text_forms.h"
 #include "support/harness.h"
 #include "support/settings_console.h"
 #include "target/version.h"
@@ -192,6 +193,27 @@ TEST(SettingsExportTest, ABlockWithoutANamedFormIsKeptRaw) {
   EXPECT_TRUE(contains(text, "[printer_codes]\nreset = "));
 }
 
+TEST(SettingsTextTest, PrintableKeepsTextAndMarksControlsAndBrokenUtf8) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Z:\\HOME\\TL.COM", "Z:\\HOME\\TL.COM"},
+           {"caf\u00E9 \u25BA \u2302 \U0001F600", "caf\u00E9 \u25BA \u2302 \U0001F600"},
+           {"a\x1B[2Jb\x07\x7F\t\n", "a?[2Jb????"},
+           {"\xC2\x9B"
+            "1m \xC2\xA0",
+            "?1m \xC2\xA0"},                               // C1 CSI; the no-break space stays
+           {"caf\xE9", "caf?"},                            // Latin-1, not UTF-8
+           {"\xE2\x96", "??"},                             // cut short
+           {"\xC0\xAF \xE0\x80\xAF", "?? ???"},            // overlong '/'
+           {"\xED\xA0\x80 \xF4\x90\x80\x80", "??? ????"},  // a surrogate, past U+10FFFF
+       }) {
+    EXPECT_EQ(settings::printable(c.text), c.shown) << c.text;
+  }
+}
+
 TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteNothing) {
   struct Case {
     std::string name;
@@ -299,7 +321,9 @@ TEST(SettingsAcrossVersionsTest, ImportChangesExactlyWhatTheTransferCopies) {
 
 TEST(SettingsImportTest, OnlyWhatTheFileNamesChangesWithOneWritePerBlock) {
   test::Rig rig("3.00");
+  // An empty table of a window names nothing in it.
   Imported result = imported(rig.dos(),
+                             "[colors.color.main]\n"
                              "[colors.color.input]\n"
                              "normal_text = \"red on  white\"\n"
                              "[preferences]\n"
@@ -409,6 +433,15 @@ TEST(SettingsImportTest, EveryKindOfErrorIsReportedWhereItIsAndNothingIsWritten)
        "my.toml:2:1: unknown setting \"Ctrl-F11\" in [macros]; its settings are Ctrl-F1, Ctrl-F2, "
        "Ctrl-F3, Ctrl-F4, Ctrl-F5, Ctrl-F6, Ctrl-F7, Ctrl-F8, Ctrl-F9, Ctrl-F10, after_end, or "
        "raw alone"},
+      {"unknown window, even without settings", "[colors.color.mian]\n",
+       "my.toml:1:15: unknown setting \"mian\" in [colors.color]; its settings are "
+       "main.background, main.normal_text, main.emphasized_text, menu.background, "
+       "menu.normal_text, menu.emphasized_text, input.background, input.normal_text, "
+       "input.emphasized_text, input.data_field, warning.background, warning.normal_text, "
+       "warning.emphasized_text, error.background, error.normal_text, error.emphasized_text, or "
+       "raw alone"},
+      {"a table where a setting goes", "[preferences.verify]\n",
+       "my.toml:1:14: preferences.verify takes a text in quotes, not a table"},
       {"wrong type", "[preferences]\nverify = true\n",
        "my.toml:2:10: preferences.verify takes a text in quotes, not true or false"},
       {"a table where a table of settings goes", "macros = 3\n",

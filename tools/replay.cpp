@@ -199,16 +199,21 @@ void prepareDrives(MemoryDos& dos) {
 }  // namespace
 
 int run(const std::vector<KeyRun>& runs, Painting painting, const Hooks& hooks,
-        bool firstFrameOnly) {
+        const TerminalModel& terminal, bool firstFrameOnly) {
   MemoryKeyboard keys;
   for (const KeyRun& r : runs) {
     for (std::uint16_t k : r.keys) keys.press(k);
   }
   MemoryDos dos;
   prepareDrives(dos);
-  PosixVideo video(posix::ColorMode::Ansi16, [&hooks](std::string_view bytes) {
-    if (hooks.output) hooks.output(bytes);
-  });
+  bool naive = painting == Painting::FullRepaint;
+  PosixVideo video(
+      posix::ColorMode::Ansi16,
+      [&hooks](std::string_view bytes) {
+        if (hooks.output) hooks.output(bytes);
+      },
+      naive ? posix::TerminalAbilities{} : terminal.can);
+  video.setSynchronizedOutput(!naive && terminal.synchronizedOutput);
   Flushes flushes{video, painting, hooks};
   ReplayVideo replayVideo(flushes);
   ReplayKeyboard keyboard(keys, flushes, firstFrameOnly);

@@ -33,10 +33,21 @@ struct Hooks {
   std::function<void(const posix::ScreenImage&, std::size_t keysRead, bool bell)> flushed;
 };
 
+// The terminal drawn on: what its description says it can do, and whether it reported
+// synchronized output.
+struct TerminalModel {
+  posix::TerminalAbilities can;
+  bool synchronizedOutput = false;
+};
+
+// A terminal as xterm's description has it, which reports synchronized output.
+inline constexpr TerminalModel kXtermLike{{true, true, true, true, true, true}, true};
+
 // Runs the program over the keys; the exit status, or -1 when the keys and the program lost
 // step (keys left over, or none left while it waits). With `firstFrameOnly` the run stops at
-// the first complete frame and the result is 0.
+// the first complete frame and the result is 0. A full repaint uses none of the terminal's
+// abilities, as a naive port would not.
 int run(const std::vector<KeyRun>& runs, Painting painting, const Hooks& hooks,
-        bool firstFrameOnly = false);
+        const TerminalModel& terminal = kXtermLike, bool firstFrameOnly = false);
 
 }  // namespace dz::replay

@@ -1,8 +1,13 @@
 // tlsample [--force] VERSION DIR: writes DIR/TL.COM, a sample TOLVANE program file of that
 // version. An existing file is replaced only with --force.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,14 +29,30 @@ int usageError(const std::string& why) {
   return 2;
 }
 
+#ifdef _WIN32
+// Bytes as they are, in a handle that no child inherits.
+constexpr int kPlainFile = O_BINARY | O_NOINHERIT;
+#else
+constexpr int kPlainFile = O_CLOEXEC;
+#endif
+
+// As much of the rest as one call can take.
+auto chunk(std::size_t left) {
+#ifdef _WIN32
+  return static_cast<unsigned>(std::min<std::size_t>(left, 1u << 30));
+#else
+  return left;
+#endif
+}
+
 // Writes the whole file; the errno of the failure, or 0.
 int writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+  int flags = O_WRONLY | O_CREAT | kPlainFile | (force ? O_TRUNC : O_EXCL);
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return errno;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    auto n = ::write(fd, bytes.data() + done, chunk(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int failure = n < 0 ? errno : EIO;

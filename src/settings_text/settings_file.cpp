@@ -160,12 +160,17 @@ class Planner {
     const toml::node* node;
   };
 
-  static void collectLeaves(const toml::table& table, const std::string& prefix,
-                            std::vector<Leaf>& leaves) {
+  // An empty table names no setting, but one whose name no key begins with is mistyped and
+  // must be told of like an unknown setting.
+  static void collectLeaves(const BlockForm& form, const toml::table& table,
+                            const std::string& prefix, std::vector<Leaf>& leaves) {
     for (auto&& [key, node] : table) {
       std::string path = prefix + std::string(key.str());
-      if (const toml::table* inner = node.as_table()) {
-        collectLeaves(*inner, path + ".", leaves);
+      const toml::table* inner = node.as_table();
+      bool known = std::ranges::any_of(
+          form.keys, [&](std::string_view k) { return k.starts_with(path + "."); });
+      if (inner && (!inner->empty() || known)) {
+        collectLeaves(form, *inner, path + ".", leaves);
       } else {
         leaves.push_back({path, &key, &node});
       }
@@ -199,7 +204,7 @@ class Planner {
 
   void planForm(const BlockForm& form, const toml::table& table) {
     std::vector<Leaf> leaves;
-    collectLeaves(table, "", leaves);
+    collectLeaves(form, table, "", leaves);
     std::vector<const toml::node*> values(form.keys.size(), nullptr);
     const Leaf* raw = nullptr;
     bool sound = true;
@@ -217,8 +222,10 @@ class Planner {
         values[static_cast<std::size_t>(known - form.keys.begin())] = leaf.node;
       }
       if (!leaf.node->is_string()) {
-        at(leaf.node->source(), std::string(form.table) + "." + leaf.path +
-                                    " takes a text in quotes, not " + typeName(*leaf.node));
+        // A table begins at its header; its name there is what is wrong.
+        at(leaf.node->is_table() ? leaf.key->source() : leaf.node->source(),
+           std::string(form.table) + "." + leaf.path + " takes a text in quotes, not " +
+               typeName(*leaf.node));
         sound = false;
       }
     }
@@ -306,7 +313,7 @@ class Planner {
 }  // namespace
 
 std::string writeSettingsFile(const FileBlocks& blocks, std::string_view source) {
-  std::string out = "# TOLVANE settings of " + std::string(source) + ", version " +
+  std::string out = "# TOLVANE settings of " + printable(source) + ", version " +
                     std::string(blocks.map.label) + "\n";
   out += "# dudazavu --import FILE [PATH] sets them; a table left out changes nothing.\n";
   for (const BlockForm& form : blockForms()) {

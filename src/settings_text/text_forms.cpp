@@ -204,6 +204,38 @@ Parsed<std::vector<std::uint8_t>> parseHex(std::string_view text) {
   return bytes;
 }
 
+std::string printable(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80                   ? 1
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                         : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                       : 0;
+    bool valid = length > 0 && at + length <= text.size();
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(at + k) & 0xC0) == 0x80;
+      cp = cp << 6 | (byte(at + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+    constexpr std::array<char32_t, 5> kLeast = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= kLeast[length] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+    bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+    if (!valid || control) {
+      out += '?';
+      at += valid ? length : 1;
+    } else {
+      out += text.substr(at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
 std::string tomlString(std::string_view utf8) {
   std::string out = "\"";
   std::size_t at = 0;

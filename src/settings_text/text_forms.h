@@ -41,6 +41,11 @@ using Parsed = std::variant<T, Refusal>;
 // Pairs of hexadecimal digits; blanks and line ends between pairs are free.
 [[nodiscard]] Parsed<std::vector<std::uint8_t>> parseHex(std::string_view text);
 
+// The text with each control character (C0, DEL, C1) and each byte that is not part of valid
+// UTF-8 as '?': safe to show on a terminal and to put in a TOML comment. A host path or a
+// settings text may hold anything.
+[[nodiscard]] std::string printable(std::string_view text);
+
 // A TOML basic string, quoted and escaped.
 [[nodiscard]] std::string tomlString(std::string_view utf8);
 

@@ -54,6 +54,20 @@ TEST(DescribedKeys, FunctionKeysPastTwelveFollowTheEntrysLayout) {
   EXPECT_EQ(keyOf(keys, "\x1b[25~"), "5600");
   EXPECT_EQ(keyOf(keys, "\x1b[34~"), "5D00");
   EXPECT_EQ(keyOf(keys, "\x1b[11^"), "none");
+  // Twelve for each modifier in other forms: SS3 with the modifier alone, and SCO's letters.
+  TerminalDescription ss3({{"kf11", "\x1b[23~"}, {"kf13", "\x1bO2P"}, {"kf25", "\x1bO5P"}}, {}, {});
+  keys = describedKeys(ss3);
+  EXPECT_EQ(keyOf(keys, "\x1b[23~"), "none");
+  EXPECT_EQ(keyOf(keys, "\x1bO2P"), "5400");
+  EXPECT_EQ(keyOf(keys, "\x1bO5P"), "5E00");
+  TerminalDescription sco({{"kf4", "\x1b[P"}, {"kf11", "\x1b[W"}, {"kf13", "\x1b[Y"}}, {}, {});
+  keys = describedKeys(sco);
+  EXPECT_EQ(keyOf(keys, "\x1b[P"), "3E00");
+  EXPECT_EQ(keyOf(keys, "\x1b[W"), "none");
+  EXPECT_EQ(keyOf(keys, "\x1b[Y"), "5400");
+  // An entry that stops at F12 has F11 and F12 of their own.
+  TerminalDescription screen({{"kf11", "\x1b[23~"}, {"kf12", "\x1b[24~"}}, {}, {});
+  EXPECT_EQ(keyOf(describedKeys(screen), "\x1b[23~"), "none");
 }
 
 TEST(DescribedKeys, MissingEntryGivesNothing) {

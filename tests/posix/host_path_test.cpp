@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
 #include "temp_dir.h"
 
@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"My Gamez/tlv", "MYGAME~2\\TLV", false},
         {"A/b", "A~1\\B", false},
         {"notes.txt/TL.COM", "NOTES.TXT\\TL.COM", false},
+        // The program file in another case than the host's is still the program file.
+        {"sub/TL.COM", "SUB\\TL.COM", false},
+        {"My Games/tlv/tl.com", "MYGAME~1\\TLV\\TL.COM", false},
+        {"sub/Tl.Com/x", "SUB\\TL~1.COM\\X", false},
         // Texts that keep their DOS meaning.
         {"..\\TLV", std::nullopt, false},
         {"Z:\\OPT\\TLV", std::nullopt, false},

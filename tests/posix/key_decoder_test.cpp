@@ -240,6 +240,33 @@ const std::vector<Case> kCases = {
     {"\x1b[I\x1b[O", {}},
     {"\x1bOz", {}},
     {"\x1b[1;5Z", {}},
+    // Forms of terminals beyond the recorded ones. The modifier alone after SS3 (Konsole's
+    // F1 to F4, foot's application keypad, where Alt with digits still types a code).
+    {"\x1bO2P", {0x5400}},
+    {"\x1bO5S", {0x6100}},
+    {"\x1bO3q\x1bO3r\x1bO3s", {0x007B}},
+    {"\x1bO5M", {key::kCtrlEnter}},
+    // xterm's Meta bit, which iTerm2 sends for Option: Alt on a PC. The keyboard protocol's
+    // same bit is Super, which a PC does not have.
+    {"\x1b[1;9P", {0x6800}},
+    {"\x1b[1;9H", {}},
+    {"\x1b[1;13C", {}},
+    {"\x1b[120;9u", {0x2D78}},
+    // Esc before a control character: Alt with Ctrl and a letter, where Alt wins; Alt with
+    // Tab, Enter or Backspace gives nothing.
+    {"\x1b\x18", {key::kAltX}},
+    {"\x1b\t\x1b\r\x1b\b\x1b\x7f", {}},
+    // The keyboard protocol's releases are no keys; its repeats are.
+    {"\x1b[120;1:3u\x1b[1;1:3A", {}},
+    {"\x1b[120;1:2u", {0x2D78}},
+    // PuTTY's VT100+ function keys, SS3 P to SS3 Y, and its Alt as an Esc before the key.
+    {"\x1bOT", {F(5)}},
+    {"\x1bOX", {F(9)}},
+    {"\x1bOY", {key::kF10}},
+    {"\x1b\x1b[15~", {0x6C00}},
+    // foot and xterm's modifyOtherKeys for Enter and Esc.
+    {"\x1b[27;5;13~", {key::kCtrlEnter}},
+    {"\x1b[27;2;27~", {key::kEsc}},
     // The terminal's answers to queries are no keys.
     {"\x1b[?1u"
      "a",
@@ -361,6 +388,11 @@ TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}));
   EXPECT_EQ(decoder.nextReply(), std::nullopt);
+  // An Esc pressed just before an answer stays an Esc, and the answer an answer.
+  decoder.feed(bytesOf("\x1b\x1b[?1u\x1b\x1b[?1036;1$y"));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kEsc, key::kEsc}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
+  EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 1}));
 }
 
 // Where the terminal sends Alt as the eighth bit, the characters of Alt's keys are those keys;
@@ -410,6 +442,8 @@ TEST(KeyDecoder, DescribedKeyStringsWin) {
   EXPECT_EQ(hexKeys(decode({"\x1b[[[", "Q"}, settings)), hexKeys({F(2)}));
   EXPECT_EQ(hexKeys(decode({"a\x1b"}, settings)), hexKeys({0x1E61, key::kEsc}));
   EXPECT_EQ(hexKeys(decode({"\x1b[24~"}, settings)), hexKeys({}));
+  // rxvt's Alt before a described key: Alt with that function key.
+  EXPECT_EQ(hexKeys(decode({"\x1b\x1b[23~", "\x1b\x1b[[[Q"}, settings)), hexKeys({0x6800, 0x6900}));
 }
 
 TEST(KeyDecoder, EraseCharacterDecidesWhichIsBackspace) {

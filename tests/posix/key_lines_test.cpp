@@ -15,8 +15,9 @@
 namespace dz::test {
 namespace {
 
-const std::string kMetaSendsEscape = "\x1b[?1036h";
-const std::string kMetaSendsEscapeOff = "\x1b[?1036l";
+// Set with the user's own setting saved, reset with it brought back.
+const std::string kMetaSendsEscape = "\x1b[?1036s\x1b[?1036h";
+const std::string kMetaSendsEscapeOff = "\x1b[?1036l\x1b[?1036r";
 const std::string kDisambiguate = "\x1b[>1u";
 const std::string kDisambiguateOff = "\x1b[<u";
 // What a terminal with the keyboard protocol answers to its query.

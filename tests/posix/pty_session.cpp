@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace dz::test {
 
@@ -98,12 +99,12 @@ bool signalPending(pid_t pid) {
   for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
-  std::string program = DZ_PROGRAM;
+  std::string program = around.program.empty() ? DZ_PROGRAM : around.program;
   argv.push_back(program.data());
   std::vector<std::string> args = launch.args;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(program.c_str(), argv.data());
   _exit(122);
 }
 
@@ -270,6 +271,32 @@ bool PtySession::settle() {
 void PtySession::awaitOutput() const {
   pollfd out{master_, POLLIN, 0};
   poll(&out, 1, 1);
+}
+
+bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
+  auto deadline = Clock::now() + 3 * kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (done(screen_)) return true;
+    if (ended()) {
+      drain();
+      return done(screen_);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool PtySession::quiet(std::chrono::milliseconds calm) {
+  auto deadline = Clock::now() + kPatience;
+  auto last = Clock::now();
+  while (Clock::now() < deadline) {
+    if (drain()) last = Clock::now();
+    if (ended()) return false;
+    if (Clock::now() - last >= calm) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 Finish PtySession::finish() {

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,7 @@ struct Surroundings {
   std::string output;        // a file for standard output instead of the terminal
   long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
   bool withoutRoot = false;  // root's privileges given up, so that permission bits count
+  std::string program;       // looked up in PATH and run instead of the program under test
 };
 
 struct Finish {
@@ -63,6 +66,12 @@ class PtySession {
   // Until the program waits for a key with everything drawn and every key sent and signal
   // taken acted on; false if it ended instead or never came to rest.
   bool settle();
+  // Until `done` holds for what the terminal shows; false if the program ended first or
+  // `done` never came. For programs whose waiting for a key cannot be seen from here.
+  bool waitFor(const std::function<bool(const VtScreen&)>& done);
+  // Until the program has written nothing for `calm`; false if it ended first. The stand-in
+  // for settle where the waiting cannot be seen.
+  bool quiet(std::chrono::milliseconds calm);
   // Until the program ends, reading all it writes.
   Finish finish();
   void resize(int rows, int cols);

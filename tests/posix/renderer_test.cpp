@@ -21,7 +21,10 @@ using test::VtScreen;
 // A renderer drawing into libvterm.
 class Rendering {
  public:
-  explicit Rendering(ColorMode mode) : renderer_(mode), term_(25, 80) {}
+  explicit Rendering(ColorMode mode, TerminalAbilities can = {})
+      : renderer_(mode, can), term_(25, 80) {
+    term_.setBackColorErase(can.backColorErase);
+  }
 
   std::string update() {
     std::string bytes = renderer_.update(image);
@@ -92,30 +95,8 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   EXPECT_EQ(r.term().text(2, 41, 3), "╔╩╦");  // 0xC9 0xCA 0xCB
 }
 
-TEST(Renderer, ScatteredChangesEndAsTheImage) {
-  for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
-    Rendering r(mode);
-    std::mt19937 random(7);
-    r.update();
-    for (int round = 0; round < 40; ++round) {
-      int changes = static_cast<int>(random() % 60);
-      for (int i = 0; i < changes; ++i) {
-        int row = static_cast<int>(random() % 25), col = static_cast<int>(random() % 80);
-        // Runs of a few cells in one attribute, as screens draw them.
-        auto attr = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 256 : 0x1E);
-        for (int k = 0; k < 1 + static_cast<int>(random() % 6) && col + k < 80; ++k) {
-          r.image.at(row, col + k) = {static_cast<std::uint8_t>(random() % 256), attr};
-        }
-      }
-      r.image.cursor = {static_cast<std::uint8_t>(random() % 26),
-                        static_cast<std::uint8_t>(random() % 80)};
-      r.update();
-      ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
-    }
-  }
-}
-
 // Glyph, colours and blink of every cell in the 16 ANSI colours, and the cursor where it shows.
+// On a blank only the background shows.
 ::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
   constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int row = 0; row < kScreenRows; ++row) {
@@ -127,8 +108,9 @@ TEST(Renderer, ScatteredChangesEndAsTheImage) {
                     indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
       want.blink = (cell.attr & 0x80) != 0;
       CellLook got = term.cell(row, col);
-      if (got.text != want.text || got.fg != want.fg || got.bg != want.bg ||
-          got.blink != want.blink) {
+      bool blank = want.text == " ";
+      if (got.text != want.text || got.bg != want.bg ||
+          (!blank && (got.fg != want.fg || got.blink != want.blink))) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": " << got.text << " "
                << test::describe(got.fg) << " on " << test::describe(got.bg) << " instead of "
@@ -145,6 +127,39 @@ TEST(Renderer, ScatteredChangesEndAsTheImage) {
            << int(image.cursor.row) << "," << int(image.cursor.col);
   }
   return ::testing::AssertionSuccess();
+}
+
+constexpr TerminalAbilities kEverything{true, true, true, true, true, true};
+
+TEST(Renderer, ScatteredChangesEndAsTheImage) {
+  for (TerminalAbilities can : {TerminalAbilities{}, kEverything}) {
+    for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+      Rendering r(mode, can);
+      std::mt19937 random(7);
+      r.update();
+      for (int round = 0; round < 40; ++round) {
+        int changes = static_cast<int>(random() % 60);
+        for (int i = 0; i < changes; ++i) {
+          int row = static_cast<int>(random() % 25), col = static_cast<int>(random() % 80);
+          // Runs of a few cells in one attribute, as screens draw them: text, a line, blanks.
+          auto attr = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 256 : 0x1E);
+          int kind = static_cast<int>(random() % 3);
+          auto ch = static_cast<std::uint8_t>(random() % 256);
+          for (int k = 0; k < 1 + static_cast<int>(random() % 30) && col + k < 80; ++k) {
+            if (kind == 0) ch = static_cast<std::uint8_t>(random() % 256);
+            r.image.at(row, col + k) = {kind == 2 ? std::uint8_t{0x20} : ch, attr};
+          }
+        }
+        r.image.cursor = {static_cast<std::uint8_t>(random() % 26),
+                          static_cast<std::uint8_t>(random() % 80)};
+        r.update();
+        ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
+        if (mode == ColorMode::Ansi16) {
+          ASSERT_TRUE(showsExactly(r.term(), r.image)) << "round " << round;
+        }
+      }
+    }
+  }
 }
 
 std::string escaped(std::string_view bytes) {
@@ -169,6 +184,7 @@ struct UpdateCase {
   std::vector<std::pair<ScreenPos, Cell>> changes;
   ScreenPos after;
   std::string bytes;
+  TerminalAbilities can{};
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* os) {
@@ -179,7 +195,7 @@ class UpdateBytes : public ::testing::TestWithParam<UpdateCase> {};
 
 TEST_P(UpdateBytes, ShortestSequenceThatShowsTheChange) {
   const UpdateCase& c = GetParam();
-  Rendering r(ColorMode::Ansi16);
+  Rendering r(ColorMode::Ansi16, c.can);
   for (Cell& cell : r.image.cells) cell = {0x20, c.ground};
   r.image.cursor = c.before;
   r.update();
@@ -191,93 +207,237 @@ TEST_P(UpdateBytes, ShortestSequenceThatShowsTheChange) {
 
 constexpr ScreenPos kHidden{25, 0};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UpdateBytes,
-    ::testing::ValuesIn(std::vector<UpdateCase>{
-        {"an echo at the cursor steps back onto its cell",
-         0x07,
-         {14, 18},
-         {{{14, 18}, {'Q', 0x07}}},
-         {14, 18},
-         "Q\b"},
-        {"a key that changes nothing writes nothing", 0x07, {14, 18}, {}, {14, 18}, ""},
-        {"a look-alike blank is not drawn", 0x07, {14, 18}, {{{3, 3}, {0x00, 0x07}}}, {14, 18}, ""},
-        {"a row down in the same column",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x07}}, {{11, 10}, {'B', 0x07}}},
-         kHidden,
-         "A\n\bB\x1b[?25l"},
-        {"a short gap is written over",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x07}}, {{10, 12}, {'B', 0x07}}},
-         kHidden,
-         "A B\x1b[?25l"},
-        {"a long gap is stepped over",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x07}}, {{10, 30}, {'B', 0x07}}},
-         kHidden,
-         "A\x1b[19CB\x1b[?25l"},
-        {"the start of the next row",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x07}}, {{11, 0}, {'B', 0x07}}},
-         kHidden,
-         "A\r\nB\x1b[?25l"},
-        {"down and back",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x07}}, {{12, 2}, {'B', 0x07}}},
-         kHidden,
-         "A\n\n\x1b[9DB\x1b[?25l"},
-        {"far away the move is absolute",
-         0x07,
-         {0, 0},
-         {{{20, 70}, {'A', 0x07}}},
-         kHidden,
-         "\x1b[21;71HA\x1b[?25l"},
-        {"the cursor goes back up",
-         0x07,
-         {10, 10},
-         {{{11, 10}, {'A', 0x07}}},
-         {10, 11},
-         "\nA\x1b[A"},
-        // After the last column a wrap may be pending: no backspace from there.
-        {"after the last column",
-         0x07,
-         {10, 10},
-         {{{10, 79}, {'A', 0x07}}},
-         {10, 78},
-         "\x1b[69CA\r\x1b[78C"},
-        {"only the foreground changes",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x0C}}},
-         kHidden,
-         "\x1b[91mA\x1b[?25l"},
-        {"only the background changes",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x17}}},
-         kHidden,
-         "\x1b[44mA\x1b[?25l"},
-        {"both colours change",
-         0x07,
-         {10, 10},
-         {{{10, 10}, {'A', 0x1E}}},
-         kHidden,
-         "\x1b[93;44mA\x1b[?25l"},
-        {"blink on", 0x07, {10, 10}, {{{10, 10}, {'A', 0x87}}}, kHidden, "\x1b[5mA\x1b[?25l"},
-        {"blink off", 0x87, {10, 10}, {{{10, 10}, {'A', 0x07}}}, kHidden, "\x1b[25mA\x1b[?25l"},
-        {"a reset when that is shorter",
-         0x8F,
-         {10, 10},
-         {{{10, 10}, {'A', 0x17}}},
-         kHidden,
-         "\x1b[0;37;44mA\x1b[?25l"},
-    }));
+// `count` cells from `from` in reading order, all `cell`.
+std::vector<std::pair<ScreenPos, Cell>> run(ScreenPos from, int count, Cell cell) {
+  std::vector<std::pair<ScreenPos, Cell>> cells;
+  for (int i = from.row * 80 + from.col; i < from.row * 80 + from.col + count; ++i) {
+    cells.push_back({{static_cast<std::uint8_t>(i / 80), static_cast<std::uint8_t>(i % 80)}, cell});
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes,
+                         ::testing::ValuesIn(std::
+                                                 vector<UpdateCase>{
+                                                     {"an echo at the cursor steps back onto its "
+                                                      "cell",
+                                                      0x07,
+                                                      {14, 18},
+                                                      {{{14, 18}, {'Q', 0x07}}},
+                                                      {14, 18},
+                                                      "Q\b"},
+                                                     {"a key that changes nothing writes nothing",
+                                                      0x07,
+                                                      {14, 18},
+                                                      {},
+                                                      {14, 18},
+                                                      ""},
+                                                     {"a look-alike blank is not drawn",
+                                                      0x07,
+                                                      {14, 18},
+                                                      {{{3, 3}, {0x00, 0x07}}},
+                                                      {14, 18},
+                                                      ""},
+                                                     {"a row down in the same column",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}},
+                                                       {{11, 10}, {'B', 0x07}}},
+                                                      kHidden,
+                                                      "A\n\bB\x1b[?25l"},
+                                                     {"a short gap is written over",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}},
+                                                       {{10, 12}, {'B', 0x07}}},
+                                                      kHidden,
+                                                      "A B\x1b[?25l"},
+                                                     {"a long gap is stepped over",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}},
+                                                       {{10, 30}, {'B', 0x07}}},
+                                                      kHidden,
+                                                      "A\x1b[19CB\x1b[?25l"},
+                                                     {"the start of the next row",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}},
+                                                       {{11, 0}, {'B', 0x07}}},
+                                                      kHidden,
+                                                      "A\r\nB\x1b[?25l"},
+                                                     {"down and back",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}},
+                                                       {{12, 2}, {'B', 0x07}}},
+                                                      kHidden,
+                                                      "A\n\n\x1b[9DB\x1b[?25l"},
+                                                     {"far away the move is absolute",
+                                                      0x07,
+                                                      {0, 0},
+                                                      {{{20, 70}, {'A', 0x07}}},
+                                                      kHidden,
+                                                      "\x1b[21;71HA\x1b[?25l"},
+                                                     {"the cursor goes back up",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{11, 10}, {'A', 0x07}}},
+                                                      {10, 11},
+                                                      "\nA\x1b[A"},
+                                                     // After the last column a wrap may be pending:
+                                                     // no backspace from there.
+                                                     {"after the last column",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 79}, {'A', 0x07}}},
+                                                      {10, 78},
+                                                      "\x1b[69CA\r\x1b[78C"},
+                                                     {"only the foreground changes",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x0C}}},
+                                                      kHidden,
+                                                      "\x1b[91mA\x1b[?25l"},
+                                                     {"only the background changes",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x17}}},
+                                                      kHidden,
+                                                      "\x1b[44mA\x1b[?25l"},
+                                                     {"both colours change",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x1E}}},
+                                                      kHidden,
+                                                      "\x1b[93;44mA\x1b[?25l"},
+                                                     {"blink on",
+                                                      0x07,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x87}}},
+                                                      kHidden,
+                                                      "\x1b[5mA\x1b[?25l"},
+                                                     {"blink off",
+                                                      0x87,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x07}}},
+                                                      kHidden,
+                                                      "\x1b[25mA\x1b[?25l"},
+                                                     {"a reset when that is shorter",
+                                                      0x8F,
+                                                      {10, 10},
+                                                      {{{10, 10}, {'A', 0x17}}},
+                                                      kHidden,
+                                                      "\x1b[0;37;44mA\x1b[?25l"},
+                                                     {"blanks in another background are erased in "
+                                                      "it",
+                                                      0x07,
+                                                      {10, 10},
+                                                      run({10, 10}, 20, {' ', 0x1E}),
+                                                      kHidden,
+                                                      "\x1b[44m\x1b[20X\x1b[?25l",
+                                                      kEverything},
+                                                     {"where erasing takes the default background "
+                                                      "they are written",
+                                                      0x07,
+                                                      {10, 10},
+                                                      run({10, 10}, 20, {' ', 0x1E}),
+                                                      kHidden,
+                                                      "\x1b[44m                    \x1b[?25l",
+                                                      {false, true, true, true, false}},
+                                                     {"a blank's foreground does not show",
+                                                      0x07,
+                                                      {10, 10},
+                                                      run({10, 10}, 20, {' ', 0x0E}),
+                                                      {10, 10},
+                                                      "",
+                                                      kEverything},
+                                                     {"blanks to the end of the row",
+                                                      0x07,
+                                                      {10, 40},
+                                                      run({10, 40}, 40, {' ', 0x17}),
+                                                      kHidden,
+                                                      "\x1b[44m\x1b[K\x1b[?25l",
+                                                      kEverything},
+                                                     {"blanks to the end of the screen",
+                                                      0x07,
+                                                      {19, 40},
+                                                      run({19, 40}, 440, {' ', 0x17}),
+                                                      kHidden,
+                                                      "\x1b[44m\x1b[J\x1b[?25l",
+                                                      kEverything},
+                                                     {"text after erased blanks",
+                                                      0x07,
+                                                      {10, 10},
+                                                      [] {
+                                                        auto cells = run({10, 10}, 20, {' ', 0x17});
+                                                        cells.push_back({{10, 30}, {'A', 0x17}});
+                                                        return cells;
+                                                      }(),
+                                                      kHidden,
+                                                      "\x1b[44m \x1b[19bA\x1b[?25l",
+                                                      kEverything},
+                                                     {"a run of one character is repeated",
+                                                      0x07,
+                                                      {10, 10},
+                                                      run({10, 10}, 20, {'-', 0x07}),
+                                                      kHidden,
+                                                      "-\x1b[19b\x1b[?25l",
+                                                      kEverything},
+                                                     {"a repeat stops short of the last two "
+                                                      "columns",
+                                                      0x07,
+                                                      {10, 60},
+                                                      run({10, 60}, 20, {'-', 0x07}),
+                                                      kHidden,
+                                                      "-\x1b[17b--\x1b[?25l",
+                                                      kEverything},
+                                                     {"a glyph of more than one byte is not "
+                                                      "repeated",
+                                                      0x07,
+                                                      {10, 10},
+                                                      run({10, 10}, 3, {0xCD, 0x07}),
+                                                      kHidden,
+                                                      "\u2550\u2550\u2550\x1b[?25l",
+                                                      kEverything},
+                                                 }));
+
+// Rows that moved down or up are moved on the terminal, within a region that keeps the rows
+// around them, and whatever the erase leaves in the rows opened is drawn over.
+TEST(Renderer, RowsThatMovedAreMovedOnTheTerminal) {
+  TerminalAbilities noBce = kEverything;
+  noBce.backColorErase = false;
+  for (TerminalAbilities can : {kEverything, noBce}) {
+    for (int shift : {3, -3}) {
+      Rendering r(ColorMode::Ansi16, can);
+      for (Cell& cell : r.image.cells) cell = {' ', 0x17};
+      auto write = [&r](int row, std::string_view text, std::uint8_t attr) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          r.image.at(row, static_cast<int>(i) + 2) = {static_cast<std::uint8_t>(text[i]), attr};
+        }
+      };
+      for (int row = 5; row < 15; ++row) {
+        write(row, "entry " + std::to_string(row) + " of the list, long enough to be worth it",
+              0x1E);
+      }
+      write(0, "a title that stays", 0x1F);
+      write(22, "a status line that stays", 0x1F);
+      r.image.cursor = kHidden;
+      r.update();
+      ScreenImage before = r.image;
+      for (int row = 5; row < 15; ++row) {
+        for (int col = 0; col < 80; ++col) r.image.at(row, col) = {' ', 0x17};
+      }
+      for (int row = 5; row < 15; ++row) {
+        for (int col = 0; col < 80; ++col) r.image.at(row + shift, col) = before.at(row, col);
+      }
+      std::string bytes = r.update();
+      EXPECT_NE(bytes.find(shift > 0 ? "\x1b[3L" : "\x1b[3M"), std::string::npos) << escaped(bytes);
+      EXPECT_LT(bytes.size(), 150u) << escaped(bytes);
+      EXPECT_TRUE(showsExactly(r.term(), r.image)) << escaped(bytes);
+    }
+  }
+}
 
 TEST(Renderer, MonochromeInvisibleCellsDoNotChangeByCharacter) {
   Rendering r(ColorMode::Monochrome);
@@ -292,13 +452,30 @@ TEST(Renderer, MonochromeInvisibleCellsDoNotChangeByCharacter) {
   EXPECT_EQ(r.look(4, 4).text, "Y");
 }
 
+struct SessionCase {
+  const char* what;
+  TerminalAbilities can;
+  bool synchronized;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class WholeSessions : public ::testing::TestWithParam<SessionCase> {};
+
 // Every flush of a long session over every editor leaves the terminal showing the screen.
-TEST(Renderer, WholeSessionsShowEveryFrame) {
+TEST_P(WholeSessions, ShowEveryFrame) {
   VtScreen term(25, 80);
+  term.setBackColorErase(GetParam().can.backColorErase);
   int frames = 0;
+  std::size_t bytes = 0;
   ::testing::AssertionResult shown = ::testing::AssertionSuccess();
   replay::Hooks hooks;
-  hooks.output = [&term](std::string_view bytes) { term.feed(bytes); };
+  hooks.output = [&](std::string_view out) {
+    term.feed(out);
+    bytes += out.size();
+  };
   hooks.flushed = [&](const ScreenImage& image, std::size_t keysRead, bool) {
     ++frames;
     if (shown) {
@@ -306,10 +483,19 @@ TEST(Renderer, WholeSessionsShowEveryFrame) {
       if (!shown) shown << "\nafter key " << keysRead;
     }
   };
-  EXPECT_EQ(replay::run(replay::keyRuns(), replay::Painting::Differences, hooks), 0);
+  replay::TerminalModel model{GetParam().can, GetParam().synchronized};
+  EXPECT_EQ(replay::run(replay::keyRuns(), replay::Painting::Differences, hooks, model), 0);
   EXPECT_GT(frames, 1);
   EXPECT_TRUE(shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, WholeSessions,
+    ::testing::ValuesIn(std::vector<SessionCase>{
+        {"erases in the colour in force, repeats, synchronizes", replay::kXtermLike.can, true},
+        {"erases in its default colours", {false, true, true, true, true, true}, false},
+        {"can do nothing but move and colour", {}, false},
+    }));
 
 TEST(Renderer, InvalidatedTerminalIsDrawnAgain) {
   Rendering r(ColorMode::Ansi16);

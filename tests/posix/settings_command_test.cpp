@@ -94,5 +94,32 @@ TEST(SettingsCommands, AMissingTLCOMIsNamedInBothSpellingsWithTheProgramsExitCod
   EXPECT_NE(errors.find("\\EMPTY\\TL.COM (" + sub + "/TL.COM)\n"), std::string::npos) << errors;
 }
 
+TEST(SettingsCommands, NamesThatAreNotTextNeitherBreakTheExportNorReachTheTerminal) {
+  TempDir dir;
+  // Not UTF-8, and an escape sequence: both are valid host names.
+  const std::string name =
+      "caf\xE9 \x1B[2J\x9B"
+      "1m";
+  std::string odd = dir.mkdir(name);
+  std::string tl = dir.write(name + "/TL.COM", sample());
+
+  auto [exported, exportErrors] = runWithoutTerminal({"--export", odd}, dir / "s.toml");
+  ASSERT_EQ(exported, 0) << exportErrors;
+  auto [imported, importErrors] = runWithoutTerminal({"--import", dir / "s.toml", odd});
+  EXPECT_EQ(imported, 0) << importErrors;
+  EXPECT_EQ(readHostFile(tl), sample());
+
+  auto [reported, reportErrors] = runWithoutTerminal({"--info", odd}, dir / "info");
+  EXPECT_EQ(reported, 0) << reportErrors;
+  writeText(dir / "bad.toml", "[colors.color.main]\nbackground = \"\\u001B]0;x\\u0007 on BLUE\"\n");
+  auto [refused, refusal] = runWithoutTerminal({"--import", dir / "bad.toml", odd});
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(refusal.find("no foreground colour is called \"?]0;x?\""), std::string::npos)
+      << refusal;
+  for (const std::string& shown : {textOf(dir / "info"), refusal, textOf(dir / "s.toml")}) {
+    EXPECT_EQ(shown.find_first_of("\x1B\x07\x9B\xE9"), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace dz::test

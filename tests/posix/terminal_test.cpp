@@ -229,6 +229,39 @@ TEST_F(Program, KeyThatChangesNothingWritesNothing) {
   }
 }
 
+// The program asks whether the terminal has synchronized output and draws without waiting;
+// once the terminal says it has, a large redraw comes whole between the marks.
+TEST_F(Program, LargeRedrawsAreSynchronizedOnceTheTerminalSaysItCan) {
+  sample("3.00");
+  struct Case {
+    std::string answer;
+    bool supported;
+  };
+  for (const Case& c :
+       {Case{"", false}, Case{"\x1b[?2026;0$y", false}, Case{"\x1b[?2026;2$y", true}}) {
+    const std::string& answer = c.answer;
+    bool supported = c.supported;
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle());
+    EXPECT_NE(session.output().find("\x1b[?2026$p"), std::string::npos);
+    session.send(answer);
+    ASSERT_TRUE(session.settle());
+    std::size_t before = session.bytesWritten();
+    session.send("3");
+    ASSERT_TRUE(session.settle());
+    std::string redraw = session.output().substr(before);
+    EXPECT_EQ(redraw.starts_with("\x1b[?2026h"), supported) << answer.substr(1);
+    EXPECT_EQ(redraw.ends_with("\x1b[?2026l"), supported) << answer.substr(1);
+    EXPECT_EQ(session.screen().text(6, 25, 31), "P R E F E R E N C E S   M E N U")
+        << session.screen().dump();
+    // A small update is not wrapped.
+    before = session.bytesWritten();
+    session.send("z");
+    ASSERT_TRUE(session.settle());
+    EXPECT_EQ(session.output().substr(before).find("\x1b[?2026h"), std::string::npos);
+  }
+}
+
 TEST_F(Program, EditsTlComInPlaceByteForByte) {
   sample("3.00");
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
@@ -595,7 +628,7 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
        {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
         "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
         "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
-        "dudazavu --info [PATH]"}) {
+        "dudazavu --info [PATH]", "\n  --force            with -o: replace FILE"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }

@@ -12,6 +12,8 @@ TEST(TerminalDescription, ReadsStandardAndExtendedCapabilitiesOfAnEntry) {
   EXPECT_EQ(xterm.string("kDC5"), "\x1b[3;5~");
   EXPECT_TRUE(xterm.string("cup").has_value());
   EXPECT_TRUE(xterm.flag("bce"));
+  EXPECT_TRUE(xterm.flag("XT"));  // an extended flag
+  EXPECT_FALSE(xterm.flag("kDC5"));
   EXPECT_EQ(xterm.number("colors"), 256);
   EXPECT_FALSE(xterm.string("no-such-capability").has_value());
 }

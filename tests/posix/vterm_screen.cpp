@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/cp437.h"
 
@@ -69,7 +70,41 @@ VtScreen::~VtScreen() {
 }
 
 void VtScreen::feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  if (backColorErase_) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
+  // Each erase (ED, EL, ECH) and each line inserted or deleted (IL, DL) gets the default
+  // background, which is then put back.
+  std::size_t done = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+    std::size_t end = i + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    if (end == bytes.size()) break;
+    char final = bytes[end];
+    bool isPrivate = end > i + 2 && bytes[i + 2] == '?';
+    if (isPrivate ||
+        (final != 'J' && final != 'K' && final != 'X' && final != 'L' && final != 'M')) {
+      continue;
+    }
+    vterm_input_write(vt_, bytes.data() + done, i - done);
+    VTermValue bg{};
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &bg);
+    std::string erase = "\x1b[49m" + std::string(bytes.substr(i, end + 1 - i));
+    const VTermColor& c = bg.color;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c)) {
+    } else if (VTERM_COLOR_IS_INDEXED(&c)) {
+      erase += "\x1b[48;5;" + std::to_string(c.indexed.idx) + "m";
+    } else {
+      erase += "\x1b[48;2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) + ";" +
+               std::to_string(c.rgb.blue) + "m";
+    }
+    vterm_input_write(vt_, erase.data(), erase.size());
+    done = end + 1;
+    i = end;
+  }
+  vterm_input_write(vt_, bytes.data() + done, bytes.size() - done);
 }
 
 void VtScreen::resize(int rows, int cols) {

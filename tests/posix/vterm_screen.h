@@ -45,6 +45,9 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void feed(std::string_view bytes);
+  // libvterm erases in the background colour in force (bce); off, it erases in the default
+  // background, as terminals without bce do. Each fed write must hold whole sequences then.
+  void setBackColorErase(bool on) { backColorErase_ = on; }
   void resize(int rows, int cols);
   // Forgets everything shown, as a terminal that lost its contents would.
   void wipe();
@@ -75,6 +78,7 @@ class VtScreen {
   bool cursorVisible_ = true;
   CursorShape cursorShape_ = CursorShape::Block;
   int bells_ = 0;
+  bool backColorErase_ = true;
 };
 
 }  // namespace dz::test

@@ -1,7 +1,9 @@
 #include "platform/posix/described_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/keys.h"
@@ -34,11 +36,13 @@ constexpr std::array<std::pair<const char*, std::uint16_t>, 34> kNamedKeys = {{
     {"kNXT6", key::kCtrlPgDn},
 }};
 
-// The PC key of function key number n of the description, or 0. Entries whose F13 carries a
-// modifier parameter number twelve keys for each modifier: F13 is Shift+F1, F25 Ctrl+F1,
-// F37 Ctrl+Shift+F1, F49 Alt+F1. Others (rxvt, the Linux console) follow the VT220, whose F11
-// to F20 are what those terminals send for Shift with F1 to F10; their higher numbers differ
-// from one entry to the next and are left to the built-in rules.
+// The PC key of function key number n of the description, or 0. Entries whose F13 is a key of
+// its own, CSI 25~ as on the VT220 (rxvt, the Linux console, PuTTY), number F11 to F20 for
+// what those terminals send for Shift with F1 to F10; their higher numbers differ from one
+// entry to the next and are left to the built-in rules. All others number twelve keys for
+// each modifier, whatever form their F13 takes (CSI 1;2P, SS3 2P, CSI Y): F13 is Shift+F1,
+// F25 Ctrl+F1, F37 Ctrl+Shift+F1, F49 Alt+F1; an entry that stops at F12 (screen) has its
+// F11 and F12 as keys of their own, which give nothing on a PC.
 std::uint16_t functionKeyCode(int n, bool twelvePerModifier) {
   if (n >= 1 && n <= 10) return functionKey(kPlain, n);
   if (!twelvePerModifier) return n >= 11 && n <= 20 ? functionKey(kShift, n - 10) : 0;
@@ -48,6 +52,13 @@ std::uint16_t functionKeyCode(int n, bool twelvePerModifier) {
   constexpr std::array<int, 5> kLevels = {kPlain, kShift, kCtrl, kCtrl, kAlt};
   if (level >= static_cast<int>(kLevels.size())) return 0;
   return functionKey(kLevels[static_cast<std::size_t>(level)], within);
+}
+
+// CSI number ~, with no modifier parameter.
+bool isPlainTildeKey(std::string_view bytes) {
+  if (!bytes.starts_with("\x1b[") || !bytes.ends_with('~') || bytes.size() < 4) return false;
+  std::string_view number = bytes.substr(2, bytes.size() - 3);
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ std::vector<KeySequence> describedKeys(const TerminalDescription& description) {
   };
   for (const auto& [name, code] : kNamedKeys) add(name, code);
   auto f13 = description.string("kf13");
-  bool twelvePerModifier = f13 && f13->find(';') != std::string_view::npos;
+  bool twelvePerModifier = !f13 || !isPlainTildeKey(*f13);
   for (int n = 1; n <= 63; ++n)
     add("kf" + std::to_string(n), functionKeyCode(n, twelvePerModifier));
   return keys;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/dos_text.h"
-#include "platform/posix/dos_names.h"
 #include "platform/posix/host_path.h"
 
 namespace dz::posix {
@@ -63,7 +63,7 @@ bool isDirectory(const std::string& path) {
 // can only be asked for the name as written and in lower case.
 std::optional<std::string> findInDirectory(const std::string& directory, std::string_view dosName) {
   if (auto names = listDirectory(directory)) {
-    auto host = DirectorySpelling(std::move(*names)).hostName(dosName);
+    auto host = DirectorySpelling::hostNameIn(*names, dosName);
     if (!host) return std::nullopt;
     return joinHost(directory, *host);
   }
@@ -175,7 +175,7 @@ std::string dosSpellingOf(std::string_view absoluteHostPath) {
       names = std::vector<std::string>{name};
     }
     if (!spelled.empty()) spelled += '\\';
-    spelled += DirectorySpelling(std::move(*names)).dosName(name).value_or(dosUpper(name));
+    spelled += DirectorySpelling::dosNameIn(*names, name).value_or(dosUpper(name));
     directory = joinHost(directory, name);
   }
   return spelled;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
 
 namespace dz::posix {
@@ -121,9 +121,13 @@ std::optional<HostPath> dosFormOfHostPath(std::string_view typed) {
   std::string spelled = dosSpellingOf(resolved->existing);
   std::vector<std::string> listing =
       listDirectory(resolved->existing).value_or(std::vector<std::string>{});
-  for (const std::string& name : resolved->missing) {
+  for (std::size_t k = 0; k < resolved->missing.size(); ++k) {
+    const std::string& name = resolved->missing[k];
     if (!spelled.empty()) spelled += '\\';
-    spelled += DirectorySpelling(std::move(listing)).newName(name);
+    // A last name of TL.COM in another case is the program file, whatever the host's case:
+    // an alias would turn it into a directory that nobody typed.
+    bool programFile = k + 1 == resolved->missing.size() && dosUpper(name) == "TL.COM";
+    spelled += programFile ? "TL.COM" : DirectorySpelling(std::move(listing)).newName(name);
     listing.clear();  // below a missing name, nothing exists
   }
   return HostPath{"Z:\\" + spelled, resolved->directory};

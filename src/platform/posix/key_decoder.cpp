@@ -21,6 +21,8 @@
 // - Alt with a cursor or editing key gives nothing on a PC, as it does when xterm sends it
 //   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
 // - With the eighth bit as Alt, é is Alt+I.
+// - SS3 X is F9 of PuTTY's VT100+ keys, not the keypad's = (which a PC lacks) in application
+//   mode; SS3 A to D are the arrows, though PuTTY sends them for Ctrl with the arrows.
 namespace dz::posix {
 
 namespace {
@@ -61,10 +63,14 @@ constexpr Modifiers kAlt{false, true, false};
 constexpr Modifiers kCtrl{false, false, true};
 
 // The modifier parameter of xterm and of the keyboard protocol: 1 plus a bit set, 1 Shift,
-// 2 Alt, 4 Ctrl. The higher bits (Super, Meta, the lock keys) make no difference on a PC.
-Modifiers modifiersOf(int parameter) {
+// 2 Alt, 4 Ctrl. xterm's 8 is Meta, which is Alt on a PC keyboard (iTerm2 sends Option so);
+// the keyboard protocol's 8 is Super, and its higher bits (Hyper, Meta, the lock keys) make
+// no difference on a PC.
+enum class Scheme : std::uint8_t { Xterm, Protocol };
+Modifiers modifiersOf(int parameter, Scheme scheme = Scheme::Xterm) {
   int bits = parameter > 1 ? parameter - 1 : 0;
-  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+  bool meta = scheme == Scheme::Xterm && (bits & 8) != 0;
+  return {(bits & 1) != 0, (bits & 2) != 0 || meta, (bits & 4) != 0};
 }
 
 // The keys that terminals send as sequences, and what the BIOS read-key service gives for
@@ -321,11 +327,13 @@ constexpr int kProtocolPrivate = 57344;
 
 // The parameters of a CSI or SS3 sequence: up to four decimal numbers separated by
 // semicolons, after an optional private marker; of a field split by colons (the keyboard
-// protocol's event types and alternate keys) only the first number counts.
+// protocol's alternate keys) only the first number counts, except that the second field's
+// second number is the protocol's event type: 1 press, 2 repeat, 3 release.
 struct Parameters {
   std::array<int, 4> values{};
   std::size_t count = 0;
   char marker = 0;
+  int event = 0;
   [[nodiscard]] int at(std::size_t i, int fallback) const {
     return i < count && values[i] > 0 ? values[i] : fallback;
   }
@@ -341,16 +349,17 @@ std::optional<Parameters> parseParameters(std::string_view text) {
   }
   if (text.empty()) return p;
   p.count = 1;
-  bool subField = false;
+  int subField = 0;
   for (char c : text) {
     if (c == ';') {
       if (++p.count > p.values.size()) return std::nullopt;
-      subField = false;
+      subField = 0;
     } else if (c == ':') {
-      subField = true;
+      ++subField;
     } else if (c >= '0' && c <= '9') {
       int& v = p.values[p.count - 1];
-      if (!subField) v = std::min(v * 10 + (c - '0'), kLargestParameter);
+      if (subField == 0) v = std::min(v * 10 + (c - '0'), kLargestParameter);
+      if (subField == 1 && p.count == 2) p.event = std::min(p.event * 10 + (c - '0'), 9);
     } else {
       return std::nullopt;
     }
@@ -441,6 +450,8 @@ Match csiMeaning(std::size_t length, std::string_view params, std::string_view i
   const Parameters& p = *parsed;
   if (p.marker != 0) return terminalReply(length, p, intermediates, final);
   if (!intermediates.empty()) return dropped(length);
+  // Only presses and repeats are keys.
+  if (p.event == 3) return dropped(length);
   Modifiers m = modifiersOf(p.at(1, 1)) | extra;
   switch (final) {
     case '~':
@@ -455,6 +466,7 @@ Match csiMeaning(std::size_t length, std::string_view params, std::string_view i
       return p.count == 1 ? numberKey(length, p.values[0], m | kCtrl | kShift) : dropped(length);
     case 'u': {
       // The keyboard protocol: CSI key ; modifier u, with the key as its Unicode code point.
+      m = modifiersOf(p.at(1, 1), Scheme::Protocol) | extra;
       int code = p.at(0, 0);
       if (code >= kProtocolKeypad0 && code <= kProtocolKeypadBegin) {
         return keypadPress(length, static_cast<Keypad>(code - kProtocolKeypad0), m);
@@ -555,10 +567,15 @@ Match matchSs3(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   std::string_view params(reinterpret_cast<const char*>(b.data()) + 2, i - 2);
   auto p = parseParameters(params);
   if (!p) return dropped(i + 1);
-  // Old xterms put the modifier alone in SS3 sequences: SS3 5 C.
+  // Old xterms, Konsole and foot put the modifier alone in SS3 sequences: SS3 5 C, SS3 2 P.
   Modifiers m = modifiersOf(p->count == 1 ? p->values[0] : p->at(1, 1)) | extra;
   auto finalByte = static_cast<char>(b[i]);
   if (auto named = letterKey(finalByte)) return press(i + 1, *named, m);
+  // The VT100's PF keys go on past F4 in PuTTY's VT100+ mode: SS3 T to SS3 Y are F5 to F10
+  // (SS3 X, the keypad's = in application mode, is a key that the PC does not have).
+  if (finalByte >= 'T' && finalByte <= 'Y') {
+    return press(i + 1, functionKey(finalByte - 'T' + 5), m);
+  }
   if (auto named = lowerLetterKey(finalByte)) return press(i + 1, *named, m | kCtrl);
   if (auto keypad = ss3KeypadKey(finalByte)) return keypadPress(i + 1, *keypad, m);
   return dropped(i + 1);
@@ -603,14 +620,37 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) 
   return charPress(length, cp, {});
 }
 
+std::optional<Match> matchDescribed(std::span<const std::uint8_t> b, bool final,
+                                    const std::vector<KeySequence>& sequences);
+
+// The PC code of Alt with a function key that the description names in its Shift or Ctrl
+// form (rxvt's Shift+F1, its F11 string); Alt with any other key gives nothing on a PC.
+std::uint16_t withAlt(std::uint16_t code) {
+  int scan = code >> 8;
+  for (int base : {0x3B, 0x54, 0x5E, 0x68}) {
+    if ((code & 0xFF) == 0 && scan >= base && scan < base + 10) {
+      return static_cast<std::uint16_t>((0x68 + scan - base) << 8);
+    }
+  }
+  return 0;
+}
+
 // ESC ESC: rxvt's Alt with a key that sends a sequence; otherwise an Esc of its own.
-Match matchAltSequence(std::span<const std::uint8_t> b, bool final, bool protocol) {
+Match matchAltSequence(std::span<const std::uint8_t> b, bool final,
+                       const KeyDecoder::Settings& settings) {
   if (b.size() == 2) return final ? keyOf(1, key::kEsc) : incomplete();
   if (b[2] != '[' && b[2] != 'O') return keyOf(1, key::kEsc);
   auto rest = b.subspan(1);
+  if (auto described = matchDescribed(rest, final, settings.sequences)) {
+    if (described->kind == Kind::Incomplete) return *described;
+    return keyOf(described->length + 1, withAlt(described->key));
+  }
+  bool protocol = settings.keyboardProtocol;
   Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
+  // No key sends Alt with an answer: an Esc pressed as the terminal answers is an Esc.
+  if (inner.kind == Kind::Reply) return keyOf(1, key::kEsc);
   inner.length += 1;
   return inner;
 }
@@ -621,8 +661,13 @@ Match matchEscape(std::span<const std::uint8_t> b, bool final,
   std::uint8_t c = b[1];
   if (c == '[') return matchCsi(b, final, {}, settings.keyboardProtocol);
   if (c == 'O') return matchSs3(b, final, {});
-  if (c == kEsc) return matchAltSequence(b, final, settings.keyboardProtocol);
-  if (c < 0x20) return dropped(2);
+  if (c == kEsc) return matchAltSequence(b, final, settings);
+  // Alt with Ctrl and a letter; Alt wins, as it does with the BIOS. Tab, Enter and Backspace
+  // with Alt give nothing.
+  if (c < 0x20) {
+    bool letter = c >= 0x01 && c <= 0x1A && c != 0x08 && c != 0x09 && c != 0x0D;
+    return letter ? keyOf(2, altLetterKeyCode(static_cast<unsigned char>(c + 0x60))) : dropped(2);
+  }
   if (c >= 0x80) {
     Match character = matchUtf8(b.subspan(1), final, settings.eightBitMeta);
     if (character.kind == Kind::Incomplete) return character;

@@ -1,6 +1,7 @@
 #include "platform/posix/key_test.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,9 @@ int runKeyTest() {
     std::fprintf(stderr, "dudazavu: %s\n", failure->c_str());
     return 1;
   }
-  TerminalInput input(terminal, keyboardSettings(terminal));
+  const char* term = std::getenv("TERM");
+  TerminalInput input(terminal,
+                      keyboardSettings(terminal, TerminalDescription::load(term ? term : "")));
   terminal.write(kFirstLine);
   std::string bytes;
   std::vector<std::string> results;

@@ -29,12 +29,13 @@ bool resetState(int state) {
 
 }  // namespace
 
-KeyDecoder::Settings keyboardSettings(const Terminal& terminal) {
+KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
+                                      const TerminalDescription& description) {
   KeyDecoder::Settings settings;
   settings.erase = terminal.eraseChar();
   // Over SSH the bytes of one key may travel in several packets.
   if (!environment("SSH_CONNECTION").empty()) settings.tailWait = KeyDecoder::Duration{100};
-  settings.sequences = describedKeys(TerminalDescription::load(environment("TERM")));
+  settings.sequences = describedKeys(description);
   return settings;
 }
 
@@ -48,6 +49,9 @@ std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
   }
   ssize_t n = ::read(terminal_.input(), bytes_.data(), bytes_.size());
   if (n > 0) {
+    // The quiet time before these bytes counts first: an Esc that came behind another key
+    // and waited while that key was acted on is an Esc, not Alt with the key after it.
+    passTime();
     auto got = std::span(bytes_).first(static_cast<std::size_t>(n));
     decoder_.feed(got);
     lastTick_ = Clock::now();
@@ -80,13 +84,19 @@ void TerminalInput::answer(const TerminalReply& reply) {
       // A terminal that knows "meta sends Escape" and still has it reset sends Alt as the
       // eighth bit. One that does not know it sends an Esc prefix, or nothing, for Alt.
       if (reply.mode == 1036) decoder_.setEightBitMeta(resetState(reply.value));
+      // Set or reset, the mode is there to use; fixed or unknown, it is not.
+      if (reply.mode == 2026 && synchronizedOutput_) {
+        synchronizedOutput_(reply.value == 1 || reply.value == 2);
+      }
       break;
   }
   answers_.push_back(reply);
 }
 
 PosixKeyboard::PosixKeyboard(Terminal& terminal, PosixVideo& video, KeyDecoder::Settings settings)
-    : terminal_(terminal), video_(video), input_(terminal, std::move(settings)) {}
+    : terminal_(terminal), video_(video), input_(terminal, std::move(settings)) {
+  input_.onSynchronizedOutput([this](bool supported) { video_.setSynchronizedOutput(supported); });
+}
 
 void PosixKeyboard::flush() {
   input_.decoder().clear();

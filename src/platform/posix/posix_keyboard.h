@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -11,12 +12,14 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_video.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminfo.h"
 
 namespace dz::posix {
 
 // The decoder's settings for this terminal: its erase character, its description's key
 // strings, a longer wait over SSH.
-[[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal);
+[[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
+                                                    const TerminalDescription& description);
 
 // Reads the terminal through the key decoder and acts on the terminal's answers, for the
 // editor's keyboard and for the key test alike.
@@ -30,6 +33,10 @@ class TerminalInput {
   KeyDecoder& decoder() { return decoder_; }
   // The answers acted on since the last call, for the key test to show.
   [[nodiscard]] std::vector<TerminalReply> takeAnswers();
+  // Told whether the terminal has synchronized output, when it says so.
+  void onSynchronizedOutput(std::function<void(bool)> tell) {
+    synchronizedOutput_ = std::move(tell);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -43,6 +50,7 @@ class TerminalInput {
   Clock::time_point lastTick_;
   std::array<std::uint8_t, 256> bytes_{};
   std::vector<TerminalReply> answers_;
+  std::function<void(bool)> synchronizedOutput_;
 };
 
 class PosixKeyboard final : public Keyboard {

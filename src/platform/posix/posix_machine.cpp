@@ -45,8 +45,9 @@ std::optional<std::string> cursorAddressingRefusal(std::string_view term,
 std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   // Without a terminal at all, its type does not matter: open() says so.
   std::string_view term = environment("TERM");
+  TerminalDescription description = TerminalDescription::load(term);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (auto refusal = cursorAddressingRefusal(term, TerminalDescription::load(term))) {
+    if (auto refusal = cursorAddressingRefusal(term, description)) {
       whyNot = *refusal;
       return nullptr;
     }
@@ -58,15 +59,18 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode));
+  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode, description));
   if (!machine->terminal_->size().fits()) machine->keyboard_.fitScreen();
   return machine;
 }
 
-PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode)
+PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
+                           const TerminalDescription& description)
     : terminal_(std::move(terminal)),
-      video_(mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); }),
-      keyboard_(*terminal_, video_, keyboardSettings(*terminal_)) {}
+      video_(
+          mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); },
+          abilitiesOf(description)),
+      keyboard_(*terminal_, video_, keyboardSettings(*terminal_, description)) {}
 
 void PosixMachine::finish() {
   if (finished_) return;

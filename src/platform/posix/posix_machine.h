@@ -37,7 +37,8 @@ class PosixMachine {
   void finish();
 
  private:
-  PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode);
+  PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
+               const TerminalDescription& description);
 
   std::unique_ptr<Terminal> terminal_;
   PosixVideo video_;

@@ -4,10 +4,18 @@
 
 namespace dz::posix {
 
-PosixVideo::PosixVideo(ColorMode mode, Output output)
+namespace {
+
+// Updates longer than this are wrapped in synchronized output where the terminal has it; a
+// shorter one takes the terminal about as long as the marks would.
+constexpr std::size_t kSynchronizeAbove = 512;
+
+}  // namespace
+
+PosixVideo::PosixVideo(ColorMode mode, Output output, TerminalAbilities abilities)
     : port_(mode == ColorMode::Monochrome ? kMonoCrtPort : kColorCrtPort),
       output_(std::move(output)),
-      renderer_(mode) {
+      renderer_(mode, abilities) {
   // What the terminal shows before the first flush is unknown.
   screen_.look = cursorLook(shapeStart_, shapeEnd_);
 }
@@ -19,12 +27,15 @@ void PosixVideo::setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
 }
 
 void PosixVideo::bell() {
-  std::string bytes = tooSmall_ ? std::string() : renderer_.update(screen_);
-  send(bytes + "\a");
+  if (tooSmall_) {
+    send("\a");
+  } else {
+    sendUpdate(renderer_.update(screen_), "\a");
+  }
 }
 
 void PosixVideo::flush() {
-  if (!tooSmall_) send(renderer_.update(screen_));
+  if (!tooSmall_) sendUpdate(renderer_.update(screen_));
 }
 
 void PosixVideo::repaint(bool fits) {
@@ -35,6 +46,13 @@ void PosixVideo::repaint(bool fits) {
   } else {
     flush();
   }
+}
+
+void PosixVideo::sendUpdate(std::string bytes, std::string_view after) {
+  if (synchronized_ && bytes.size() > kSynchronizeAbove) {
+    bytes = "\x1b[?2026h" + bytes + "\x1b[?2026l";
+  }
+  send(bytes + std::string(after));
 }
 
 void PosixVideo::send(std::string bytes) {

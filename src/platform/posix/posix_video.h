@@ -16,7 +16,7 @@ class PosixVideo final : public Video {
  public:
   using Output = std::function<void(std::string_view)>;
 
-  PosixVideo(ColorMode mode, Output output);
+  PosixVideo(ColorMode mode, Output output, TerminalAbilities abilities = {});
 
   std::uint16_t crtPort() const override { return port_; }
   void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) override;
@@ -34,6 +34,9 @@ class PosixVideo final : public Video {
 
   // Sends the differences, if there are any, in one write.
   void flush();
+  // The terminal has said that it holds back drawing between the marks of synchronized
+  // output (mode 2026): larger updates are then shown whole, never half drawn.
+  void setSynchronizedOutput(bool supported) { synchronized_ = supported; }
   // The terminal has been resized or continued: draw everything again, or, on a terminal too
   // small for the screen, only say so until it is large enough.
   void repaint(bool fits);
@@ -45,6 +48,7 @@ class PosixVideo final : public Video {
 
  private:
   void send(std::string bytes);
+  void sendUpdate(std::string bytes, std::string_view after = {});
 
   std::uint16_t port_;
   Output output_;
@@ -53,6 +57,7 @@ class PosixVideo final : public Video {
   std::uint8_t shapeStart_ = 6;
   std::uint8_t shapeEnd_ = 7;
   bool tooSmall_ = false;
+  bool synchronized_ = false;
 };
 
 }  // namespace dz::posix

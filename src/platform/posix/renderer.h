@@ -1,6 +1,7 @@
 // Brings a terminal up to date with an 80 x 25 screen of PC cells: code page 437 glyphs in
 // UTF-8, PC attributes as SGR, the hardware cursor as DECTCEM and DECSCUSR. It keeps what
-// the terminal shows, so that it writes only the differences.
+// the terminal shows, so that it writes only the differences, and of the ways to write them
+// (glyphs, repeats, erases, cursor steps) it takes the shortest it finds row by row.
 #pragma once
 
 #include <array>
@@ -8,11 +9,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cell_store.h"
 #include "platform/machine.h"
 
 namespace dz::posix {
+
+class TerminalDescription;
+
+// What the terminal can do beyond cursor moves and renditions. Without a description, none of
+// it: blanks are then written as spaces, as on the plainest terminal.
+struct TerminalAbilities {
+  bool backColorErase = false;  // an erase fills in the background colour in force (bce)
+  bool eraseChars = false;      // ECH (ech)
+  bool eraseLine = false;       // EL (el)
+  bool eraseDown = false;       // ED (ed)
+  bool repeat = false;          // REP (rep)
+  bool moveLines = false;       // IL and DL within a scroll region (il, dl, csr)
+  friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
+};
+
+[[nodiscard]] TerminalAbilities abilitiesOf(const TerminalDescription& description);
 
 enum class ColorMode {
   Ansi16,     // the 16 ANSI colours, which terminal themes may tint
@@ -42,7 +60,7 @@ struct ScreenImage : CellStore {
 
 class Renderer {
  public:
-  explicit Renderer(ColorMode mode);
+  explicit Renderer(ColorMode mode, TerminalAbilities abilities = {});
 
   // The bytes that turn what the terminal shows into `screen`; empty when nothing changed.
   [[nodiscard]] std::string update(const ScreenImage& screen);
@@ -58,26 +76,63 @@ class Renderer {
     int row = -1;  // -1: unknown
     int col = -1;  // kScreenCols: just written the last column, a wrap may be pending
   };
+  // The rendition in force: an attribute, or unknown.
+  using Pen = int;
+  static constexpr Pen kUnknownPen = -1;
+  // One step of a row's update, in the order written.
+  struct Step {
+    enum class Kind { Print, Repeat, Erase, EraseDown } kind;
+    int col;
+    int end;  // the first cell after the ones it draws
+    Pen pen;
+  };
+  struct RowPlan;
+  struct Terminal;
+  using Looks = std::array<std::uint32_t, kScreenRows * kScreenCols>;
 
   [[nodiscard]] const std::string& shownGlyph(Cell cell) const;
-  // Cells that look the same on the terminal share a key, whatever their bytes.
-  [[nodiscard]] std::uint16_t lookOf(Cell cell) const;
-  void moveTo(std::string& out, int row, int col, const ScreenImage* bridgeOver);
-  void drawCell(std::string& out, const ScreenImage& screen, int row, int col);
-  void changeStyle(std::string& out, std::uint8_t attr);
+  // The whole rendition of an attribute, from a reset.
+  [[nodiscard]] const std::string& style(std::uint8_t attr) const;
+  // Cells that look the same on the terminal share a key, whatever their bytes; blanks whose
+  // foreground cannot show share one per background.
+  [[nodiscard]] std::uint32_t lookOf(Cell cell) const;
+  [[nodiscard]] bool isBlank(std::uint32_t look) const;
+  // The blank that an erase leaves with `pen` in force, if it is one of ours.
+  [[nodiscard]] std::optional<std::uint32_t> erasedLook(Pen pen) const;
+  // Whether a space written with `pen` shows as the blank `look`.
+  [[nodiscard]] bool spaceShows(Pen pen, std::uint32_t look) const;
+  // The pen in force with the background and blink of `attr`, for a blank of that attribute.
+  [[nodiscard]] Pen withGround(Pen pen, std::uint8_t attr) const;
+
+  void clearScreen(std::string& out, const ScreenImage& screen);
+  [[nodiscard]] bool rowIsShown(const Looks& want, int row) const;
+  void drawRows(std::string& out, const ScreenImage& screen, const Looks& want);
+  // Moves rows that are on the terminal but elsewhere; false where none are.
+  bool moveRows(std::string& out, const Looks& want);
+  [[nodiscard]] RowPlan planRow(const ScreenImage& screen, const std::uint32_t* want, int row,
+                                bool downIsBlank) const;
+  void writeRow(std::string& out, const ScreenImage& screen, const std::uint32_t* want, int row,
+                const RowPlan& plan);
+  [[nodiscard]] std::size_t moveCost(Position from, int row, int col) const;
+  [[nodiscard]] std::size_t styleCost(Pen from, Pen to) const;
+  [[nodiscard]] std::string movement(Position from, int row, int col) const;
+  [[nodiscard]] std::string styleChange(Pen from, Pen to) const;
+  void moveTo(std::string& out, int row, int col);
+  void changeStyle(std::string& out, Pen pen);
   void showCursor(std::string& out, const ScreenImage& screen);
-  [[nodiscard]] std::string bridge(const ScreenImage& screen, int row, int col,
-                                   std::size_t budget) const;
 
   ColorMode mode_;
-  std::array<std::string, 256> styles_;
-  std::array<std::uint8_t, 256> styleClass_{};  // the lowest attribute drawn alike
+  TerminalAbilities can_;
+  mutable std::array<std::string, 256> styles_;  // made as first needed
+  std::array<std::uint8_t, 256> styleClass_{};   // the lowest attribute drawn alike
   std::array<std::string, 256> glyphs_;
-  std::array<std::uint8_t, 256> glyphClass_{};  // the lowest byte with the same glyph
-  ScreenImage shown_;
+  std::array<std::uint8_t, 256> glyphClass_{};      // the lowest byte with the same glyph
+  std::array<std::uint8_t, 16> foregroundBytes_{};  // of each colour's SGR parameter
+  std::array<std::uint8_t, 8> backgroundBytes_{};
+  Looks shown_{};  // what the terminal shows
   bool valid_ = false;
   Position at_;
-  std::optional<std::uint8_t> attr_;  // the attribute whose rendition is in force
+  Pen pen_ = kUnknownPen;
   std::optional<bool> cursorVisible_;
   std::optional<CursorLook> shape_;
 };

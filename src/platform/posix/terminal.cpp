@@ -52,17 +52,20 @@ struct InputMode {
   std::string_view reset;
 };
 constexpr std::array<InputMode, 2> kInputModes = {{
-    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit.
-    {"\x1b[?1036h", "\x1b[?1036l"},
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit. The
+    // user's own setting is saved first and brought back after the reset (XTSAVE, XTRESTORE),
+    // where the terminal keeps one; elsewhere the mode is left reset, as it starts.
+    {"\x1b[?1036s\x1b[?1036h", "\x1b[?1036l\x1b[?1036r"},
     // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
     // of flags and popped from it; set only once the terminal has said it has the protocol.
     {"\x1b[>1u", "\x1b[<u"},
 }};
 constexpr int kMetaSendsEscape = 1 << 0;
 constexpr int kDisambiguateKeys = 1 << 1;
-// Asked once "meta sends Escape" is set: whether it now is, and whether the keyboard protocol
-// exists. The answers come among the keys, whenever they come; nothing waits for them.
-constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u";
+// Asked once "meta sends Escape" is set: whether it now is, whether the keyboard protocol
+// exists, and whether the terminal has synchronized output (mode 2026). The answers come among
+// the keys, whenever they come; nothing waits for them.
+constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u\x1b[?2026$p";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 

@@ -63,12 +63,21 @@ TerminalDescription TerminalDescription::load(std::string_view term) {
     int value = tigetnum(numnames[i]);
     if (value >= 0) description.numbers_.emplace(numnames[i], value);
   }
-  for (const std::string& extended : extendedNames()) {
-    char* value = tigetstr(extended.c_str());
-    if (present(value)) {
-      description.strings_.emplace(extended, value);
-    } else if (tigetflag(extended.c_str()) > 0) {
-      description.flags_.insert(extended);
+  // The extended capabilities are walked in the entry itself, as term.h lays it out (its CUR
+  // macro reads the entry so): asking for each wanted name would search all of them each time.
+  const auto& type = *reinterpret_cast<const TERMTYPE*>(loaded);
+  const std::set<std::string, std::less<>> wanted = extendedNames();
+  for (int i = 0; i < type.ext_Booleans; ++i) {
+    const char* flag = type.ext_Names[i];
+    if (wanted.contains(flag) && type.Booleans[type.num_Booleans - type.ext_Booleans + i] > 0) {
+      description.flags_.insert(flag);
+    }
+  }
+  for (int i = 0; i < type.ext_Strings; ++i) {
+    const char* capability = type.ext_Names[type.ext_Booleans + type.ext_Numbers + i];
+    const char* value = type.Strings[type.num_Strings - type.ext_Strings + i];
+    if (wanted.contains(capability) && present(value)) {
+      description.strings_.emplace(capability, value);
     }
   }
   del_curterm(loaded);

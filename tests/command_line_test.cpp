@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 namespace {
 
 struct Case {
@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--import", "s.toml", "--force"}, Mode::Run, {}, "'--force' goes only with '--export'"},
         {{"--export", "--dry-run"}, Mode::Run, {}, "'--dry-run' goes only with '--import'"},
         {{"--info", "--export=x"}, Mode::Run, {}, "option '--export' takes no value"},
+        {{"--export", "--force", "a"}, Mode::Run, {}, "'--force' goes only with '-o'"},
+        {{"--import="}, Mode::Run, {}, "option '--import' needs a value"},
+        {{"--export", "-o", "", "a"}, Mode::Run, {}, "option '-o' needs a value"},
     }));
 
 struct SettingsCase {
@@ -140,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 }  // namespace
-}  // namespace dz::posix
+}  // namespace dz

@@ -10,9 +10,7 @@
 
 #include "platform/dos_text.h"
 
-namespace dz::posix {
-
-using dz::dosUpper;
+namespace dz {
 
 struct DosName {
   std::string host;
@@ -31,8 +29,16 @@ class DirectorySpelling {
   // so that a path through it cannot reach another file.
   [[nodiscard]] std::string newName(std::string_view hostName) const;
 
+  // The same answers for one name of a listing. A name that spells itself and owns its
+  // spelling needs only the names that share it, not the aliases of all the others: that is
+  // the common case, and a large directory such as /tmp is then not spelled whole.
+  [[nodiscard]] static std::optional<std::string> hostNameIn(
+      const std::vector<std::string>& listing, std::string_view dosName);
+  [[nodiscard]] static std::optional<std::string> dosNameIn(const std::vector<std::string>& listing,
+                                                            std::string_view hostName);
+
  private:
   std::vector<DosName> names_;
 };
 
-}  // namespace dz::posix
+}  // namespace dz

@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -145,9 +145,9 @@ class Reader {
         value = *match.attached;
       } else if (next_ < argc_) {
         value = argv_[next_++];
-      } else {
-        return refuse("option " + quoted(match.name) + " needs a value");
       }
+      // "--import=" or -o "" names no file at all.
+      if (value.empty()) return refuse("option " + quoted(match.name) + " needs a value");
     } else if (match.attached) {
       return refuse("option " + quoted(match.name) + " takes no value");
     }
@@ -166,6 +166,8 @@ class Reader {
                                          [mode](const Option& o) { return o.selects == mode; });
       return refuse(quoted(setting.first) + " goes only with " + quoted(owner->names[0]));
     }
+    // --force replaces the file of -o; without one it would promise what nothing does.
+    if (request_.force && !request_.output) refuse("'--force' goes only with '-o'");
   }
 
   void selectMode(Mode mode, std::string_view name) {
@@ -209,4 +211,4 @@ StartRequest readCommandLine(int argc, const char* const* argv) {
   return Reader(argc, argv).read();
 }
 
-}  // namespace dz::posix
+}  // namespace dz

@@ -1,4 +1,4 @@
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +68,21 @@ TEST_P(Spelling, OfAWholeDirectory) {
 TEST_P(Spelling, DoesNotDependOnTheListingOrder) {
   std::vector<std::string> reversed(GetParam().listing.rbegin(), GetParam().listing.rend());
   EXPECT_EQ(spell(reversed), GetParam().spellings);
+}
+
+// One name at a time, as a path is looked up, spells as the whole directory does.
+TEST_P(Spelling, OneNameAtATimeAgrees) {
+  const std::vector<std::string>& listing = GetParam().listing;
+  for (const auto& [host, dos] : GetParam().spellings) {
+    EXPECT_EQ(DirectorySpelling::dosNameIn(listing, host), dos) << host;
+    EXPECT_EQ(DirectorySpelling::hostNameIn(listing, dos), host) << dos;
+    std::string lower = dos;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; });
+    EXPECT_EQ(DirectorySpelling::hostNameIn(listing, lower), host) << lower;
+  }
+  EXPECT_EQ(DirectorySpelling::dosNameIn(listing, "not there"), std::nullopt);
+  EXPECT_EQ(DirectorySpelling::hostNameIn(listing, "NOTTHERE"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, Spelling, ::testing::ValuesIn(kCases),

@@ -1,10 +1,10 @@
-#include "platform/posix/dos_names.h"
+#include "platform/dos_names.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-namespace dz::posix {
+namespace dz {
 
 namespace {
 
@@ -111,6 +111,36 @@ DirectorySpelling::DirectorySpelling(std::vector<std::string> hostNames) {
   }
 }
 
+namespace {
+
+// The host name that owns `upper` as its own spelling, if one does: among the names that
+// spell themselves so, the one in upper case, else the first in byte order.
+std::optional<std::string> ownerOf(const std::vector<std::string>& listing,
+                                   const std::string& upper) {
+  std::optional<std::string> owner;
+  for (const std::string& name : listing) {
+    if (name.size() != upper.size() || !spellsItself(name) || dosUpper(name) != upper) continue;
+    if (name == upper) return name;
+    if (!owner || name < *owner) owner = name;
+  }
+  return owner;
+}
+
+}  // namespace
+
+std::optional<std::string> DirectorySpelling::hostNameIn(const std::vector<std::string>& listing,
+                                                         std::string_view dosName) {
+  if (auto owner = ownerOf(listing, dosUpper(dosName))) return owner;
+  return DirectorySpelling(listing).hostName(dosName);
+}
+
+std::optional<std::string> DirectorySpelling::dosNameIn(const std::vector<std::string>& listing,
+                                                        std::string_view hostName) {
+  std::string upper = dosUpper(hostName);
+  if (spellsItself(hostName) && ownerOf(listing, upper) == hostName) return upper;
+  return DirectorySpelling(listing).dosName(hostName);
+}
+
 std::optional<std::string> DirectorySpelling::hostName(std::string_view dosName) const {
   std::string wanted = dosUpper(dosName);
   for (const DosName& n : names_) {
@@ -134,4 +164,4 @@ std::string DirectorySpelling::newName(std::string_view hostName) const {
   return alias(hostName, taken);
 }
 
-}  // namespace dz::posix
+}  // namespace dz

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dz::posix {
+namespace dz {
 
 // KeyTest: dudazavu --keys, a line for each key typed.
 enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info };
@@ -36,4 +36,4 @@ struct StartRequest {
 // between the operands; "--" ends them, and "-" alone is an operand.
 [[nodiscard]] StartRequest readCommandLine(int argc, const char* const* argv);
 
-}  // namespace dz::posix
+}  // namespace dz

@@ -1,0 +1,105 @@
+#include "platform/win32/win32_text_files.h"
+
+#include <windows.h>
+
+#include "platform/win32/host_names.h"
+
+namespace dz::win32 {
+
+namespace {
+
+std::string reason(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD size = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string out;
+  for (DWORD i = 0; i < size; ++i) {
+    if (text[i] == L'\r' || text[i] == L'\n') continue;
+    out += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+  }
+  LocalFree(text);
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  return out.empty() ? "Windows error " + std::to_string(error) : out;
+}
+
+HANDLE openFile(const std::string& path, DWORD access, DWORD disposition,
+                DWORD share = FILE_SHARE_READ) {
+  std::u16string wide = widen(path);
+  return CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), access, share, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> readTextFile(const std::string& path, std::string& whyNot) {
+  bool standardInput = path == "-";
+  HANDLE file =
+      standardInput ? GetStdHandle(STD_INPUT_HANDLE) : openFile(path, GENERIC_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) {
+    whyNot = reason(GetLastError());
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+      // A pipe whose writer has finished ends this way.
+      if (GetLastError() != ERROR_BROKEN_PIPE) whyNot = reason(GetLastError());
+      break;
+    }
+    if (n == 0) break;
+    text.append(chunk, n);
+    if (text.size() > kTextFileLimit) {
+      whyNot = "larger than a settings file can be";
+      break;
+    }
+  }
+  if (!standardInput) CloseHandle(file);
+  if (!whyNot.empty()) return std::nullopt;
+  return text;
+}
+
+bool writeTextFile(const std::string& path, std::string_view text, bool replace,
+                   std::string& whyNot) {
+  HANDLE file = openFile(path, GENERIC_WRITE, replace ? CREATE_ALWAYS : CREATE_NEW);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    whyNot = error == ERROR_FILE_EXISTS ? "it exists (--force replaces it)" : reason(error);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD n = 0;
+    if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) ||
+        n == 0) {
+      whyNot = reason(GetLastError());
+      CloseHandle(file);
+      return false;
+    }
+    done += n;
+  }
+  if (!FlushFileBuffers(file)) {
+    whyNot = reason(GetLastError());
+    CloseHandle(file);
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+bool sameHostFile(const std::string& a, const std::string& b) {
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = openFile(path, 0, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+}  // namespace dz::win32
