@@ -442,6 +442,8 @@ TEST(KeyDecoder, DescribedKeyStringsWin) {
   EXPECT_EQ(hexKeys(decode({"\x1b[[[", "Q"}, settings)), hexKeys({F(2)}));
   EXPECT_EQ(hexKeys(decode({"a\x1b"}, settings)), hexKeys({0x1E61, key::kEsc}));
   EXPECT_EQ(hexKeys(decode({"\x1b[24~"}, settings)), hexKeys({}));
+  // rxvt's Alt before a described key: Alt with that function key.
+  EXPECT_EQ(hexKeys(decode({"\x1b\x1b[23~", "\x1b\x1b[[[Q"}, settings)), hexKeys({0x6800, 0x6900}));
 }
 
 TEST(KeyDecoder, EraseCharacterDecidesWhichIsBackspace) {

@@ -620,11 +620,32 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) 
   return charPress(length, cp, {});
 }
 
+std::optional<Match> matchDescribed(std::span<const std::uint8_t> b, bool final,
+                                    const std::vector<KeySequence>& sequences);
+
+// The PC code of Alt with a function key that the description names in its Shift or Ctrl
+// form (rxvt's Shift+F1, its F11 string); Alt with any other key gives nothing on a PC.
+std::uint16_t withAlt(std::uint16_t code) {
+  int scan = code >> 8;
+  for (int base : {0x3B, 0x54, 0x5E, 0x68}) {
+    if ((code & 0xFF) == 0 && scan >= base && scan < base + 10) {
+      return static_cast<std::uint16_t>((0x68 + scan - base) << 8);
+    }
+  }
+  return 0;
+}
+
 // ESC ESC: rxvt's Alt with a key that sends a sequence; otherwise an Esc of its own.
-Match matchAltSequence(std::span<const std::uint8_t> b, bool final, bool protocol) {
+Match matchAltSequence(std::span<const std::uint8_t> b, bool final,
+                       const KeyDecoder::Settings& settings) {
   if (b.size() == 2) return final ? keyOf(1, key::kEsc) : incomplete();
   if (b[2] != '[' && b[2] != 'O') return keyOf(1, key::kEsc);
   auto rest = b.subspan(1);
+  if (auto described = matchDescribed(rest, final, settings.sequences)) {
+    if (described->kind == Kind::Incomplete) return *described;
+    return keyOf(described->length + 1, withAlt(described->key));
+  }
+  bool protocol = settings.keyboardProtocol;
   Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
@@ -640,7 +661,7 @@ Match matchEscape(std::span<const std::uint8_t> b, bool final,
   std::uint8_t c = b[1];
   if (c == '[') return matchCsi(b, final, {}, settings.keyboardProtocol);
   if (c == 'O') return matchSs3(b, final, {});
-  if (c == kEsc) return matchAltSequence(b, final, settings.keyboardProtocol);
+  if (c == kEsc) return matchAltSequence(b, final, settings);
   // Alt with Ctrl and a letter; Alt wins, as it does with the BIOS. Tab, Enter and Backspace
   // with Alt give nothing.
   if (c < 0x20) {

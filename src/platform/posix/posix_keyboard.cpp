@@ -1,6 +1,5 @@
 #include "platform/posix/posix_keyboard.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,14 +43,15 @@ TerminalInput::TerminalInput(Terminal& terminal, KeyDecoder::Settings settings)
     : terminal_(terminal), decoder_(std::move(settings)), lastTick_(Clock::now()) {}
 
 std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
-  pollfd fd{terminal_.input(), POLLIN, 0};
-  int ready = ::poll(&fd, 1, timeoutMs);
-  if (ready <= 0) {  // timed out, or interrupted by a signal
+  if (!terminal_.waitForInput(timeoutMs)) {  // timed out, or an event came
     passTime();
     return {};
   }
   ssize_t n = ::read(terminal_.input(), bytes_.data(), bytes_.size());
   if (n > 0) {
+    // The quiet time before these bytes counts first: an Esc that came behind another key
+    // and waited while that key was acted on is an Esc, not Alt with the key after it.
+    passTime();
     auto got = std::span(bytes_).first(static_cast<std::size_t>(n));
     decoder_.feed(got);
     lastTick_ = Clock::now();

@@ -49,21 +49,25 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
     whyNot = errno == EEXIST ? "it exists (--force replaces it)" : reason(errno);
     return false;
   }
+  // A cut settings text would still read as one, and import what it holds: a file this call
+  // created goes again when it could not be written whole.
+  auto failed = [&](int error) {
+    whyNot = reason(error);
+    if (!replace) ::unlink(path.c_str());
+    return false;
+  };
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      whyNot = reason(errno);
+      int error = n < 0 ? errno : EIO;
       ::close(fd);
-      return false;
+      return failed(error);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    whyNot = reason(errno);
-    return false;
-  }
+  if (::close(fd) != 0) return failed(errno);
   return true;
 }
 
