@@ -47,6 +47,12 @@ Imported imported(MemoryDos& dos, std::string_view text, bool dryRun = false,
   return result;
 }
 
+std::string repeated(std::string_view part, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += part;
+  return text;
+}
+
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
@@ -338,6 +344,17 @@ TEST(SettingsImportTest, OnlyWhatTheFileNamesChangesWithOneWritePerBlock) {
             "Written to D:\\UTIL\\TL.COM: preferences, colours for colour adapters.\n");
 }
 
+// Only dotted names are limited: dots in texts and comments are free.
+TEST(SettingsImportTest, DotsInTextsAndCommentsAreNoNames) {
+  test::Rig rig("3.00");
+  const std::string dots = repeated(".", 40);
+  Imported result =
+      imported(rig.dos(), "[macros]  # " + dots + "\nCtrl-F1 = \"\\\"" + dots + "\"\nCtrl-F2 = '" +
+                              dots + "'\nCtrl-F3 = \"\"\"\n" + dots + "\"\"\"\n");
+  EXPECT_EQ(result.exitCode, 0) << result.console.errors.front();
+  EXPECT_EQ(rig.dos().writes(), 1);
+}
+
 TEST(SettingsImportTest, APartialTableKeepsTheBitsTheEditorLeavesAlone) {
   test::Rig rig("3.00");
   std::vector<std::uint8_t> file = rig.original();
@@ -442,6 +459,8 @@ TEST(SettingsImportTest, EveryKindOfErrorIsReportedWhereItIsAndNothingIsWritten)
        "raw alone"},
       {"a table where a setting goes", "[preferences.verify]\n",
        "my.toml:1:14: preferences.verify takes a text in quotes, not a table"},
+      {"names nested deeper than the parser's stack", "[a" + repeated(".a", 100000) + "]\n",
+       "my.toml:1:35: more than 16 dotted names in a row; no setting lies that deep"},
       {"wrong type", "[preferences]\nverify = true\n",
        "my.toml:2:10: preferences.verify takes a text in quotes, not true or false"},
       {"a table where a table of settings goes", "macros = 3\n",

@@ -66,17 +66,94 @@ struct Located {
   std::string message;
 };
 
+// The TOML library descends once for each dotted part of a table's or key's name, without a
+// limit, so a long enough chain overflows the stack. A settings file needs three dots in a row
+// (colors.color.main.background); any line with many more outside strings and comments is
+// refused before the library sees it.
+constexpr int kMostDotsInALine = 16;
+
+std::optional<Located> tooDeep(std::string_view text) {
+  enum class In { Code, Comment, Basic, Literal, LongBasic, LongLiteral };
+  In in = In::Code;
+  std::uint32_t line = 1;
+  std::uint32_t column = 0;
+  int dots = 0;
+  auto opens = [&](std::size_t i, char quote) {
+    return text.substr(i, 3) == std::string(3, quote);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;  // code points, as TOML's
+    if (c == '\n') {
+      ++line;
+      column = 0;
+      dots = 0;
+      if (in != In::LongBasic && in != In::LongLiteral) in = In::Code;
+      continue;
+    }
+    switch (in) {
+      case In::Code:
+        if (c == '#') {
+          in = In::Comment;
+        } else if (c == '"' || c == '\'') {
+          bool long_ = opens(i, c);
+          in = c == '"' ? (long_ ? In::LongBasic : In::Basic)
+                        : (long_ ? In::LongLiteral : In::Literal);
+          if (long_) {
+            i += 2;
+            column += 2;
+          }
+        } else if (c == '.' && ++dots > kMostDotsInALine) {
+          return Located{line, column,
+                         "more than " + std::to_string(kMostDotsInALine) +
+                             " dotted names in a row; no setting lies that deep"};
+        }
+        break;
+      case In::Basic:
+      case In::LongBasic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;  // the escaped character, which may be a quote
+          ++column;
+        } else if (c == '"' && (in == In::Basic || opens(i, '"'))) {
+          if (in == In::LongBasic) {
+            i += 2;
+            column += 2;
+          }
+          in = In::Code;
+        }
+        break;
+      case In::Literal:
+      case In::LongLiteral:
+        if (c == '\'' && (in == In::Literal || opens(i, '\''))) {
+          if (in == In::LongLiteral) {
+            i += 2;
+            column += 2;
+          }
+          in = In::Code;
+        }
+        break;
+      case In::Comment:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 class Planner {
  public:
   Planner(std::string_view fileName, const FileBlocks& target)
       : fileName_(fileName), target_(target) {}
 
   ImportPlan run(std::string_view text) {
-    try {
-      toml::table root = toml::parse(text, fileName_);
-      planRoot(root);
-    } catch (const toml::parse_error& error) {
-      at(error.source(), std::string(error.description()));
+    if (std::optional<Located> deep = tooDeep(text)) {
+      errors_.push_back(std::move(*deep));
+    } else {
+      try {
+        toml::table root = toml::parse(text, fileName_);
+        planRoot(root);
+      } catch (const toml::parse_error& error) {
+        at(error.source(), std::string(error.description()));
+      }
     }
     std::ranges::stable_sort(errors_, [](const Located& a, const Located& b) {
       return a.line != b.line ? a.line < b.line : a.column < b.column;

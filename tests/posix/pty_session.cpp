@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,46 @@ char processState(pid_t pid) {
   std::string stat = procFile(pid, "stat");
   std::size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// The system call that the process is blocked in and its first arguments, from
+// /proc/PID/syscall; nothing while it runs, or where the kernel does not tell.
+std::optional<std::vector<unsigned long long>> blockedCall(pid_t pid) {
+  std::istringstream fields(procFile(pid, "syscall"));
+  std::vector<unsigned long long> call;
+  std::string field;
+  while (call.size() < 4 && fields >> field) {
+    char* end = nullptr;
+    call.push_back(std::strtoull(field.c_str(), &end, 0));
+    if (*end != '\0') return std::nullopt;  // "running"
+  }
+  if (call.size() < 4) return std::nullopt;
+  return call;
+}
+
+// Blocked in a poll with no timeout: the program's wait for a key, which only a key, a signal
+// or the terminal going away ends. Its other waits (the tail of an Esc, a resize asked for, a
+// key's deadline, an answer of the terminal) all have a timeout and end by themselves.
+bool pollsWithoutTimeout(pid_t pid) {
+  auto call = blockedCall(pid);
+  if (!call) return false;
+#ifdef SYS_poll
+  if ((*call)[0] == SYS_poll) return static_cast<int>((*call)[3]) < 0;
+#endif
+  return (*call)[0] == SYS_ppoll && (*call)[3] == 0;
+}
+
+// A signal sent to the process that it has not yet taken.
+bool signalPending(pid_t pid) {
+  std::istringstream status(procFile(pid, "status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+        std::strtoull(line.c_str() + 7, nullptr, 16) != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 [[noreturn]] void execProgram(const Launch& launch, const Surroundings& around) {
@@ -115,8 +156,8 @@ std::optional<std::string> PtySession::unavailable() {
   int fd = posix_openpt(O_RDWR | O_NOCTTY);
   if (fd < 0) return "no pseudo-terminal can be opened here";
   close(fd);
-  if (procFile(getpid(), "wchan").empty()) {
-    return "/proc/PID/wchan is missing; the tests cannot tell when the program waits for a key";
+  if (procFile(getpid(), "syscall").empty()) {
+    return "/proc/PID/syscall is missing; the tests cannot tell when the program waits for a key";
   }
   return std::nullopt;
 }
@@ -198,28 +239,38 @@ bool PtySession::drain() {
   }
 }
 
-// Asleep in poll, with nothing typed left unread.
-bool PtySession::waitingForInput() const {
+// Waiting for a key with nothing left to act on. Each thing that would wake it is looked for
+// before the wait itself, since each is seen until the program has begun to act on it: typed
+// bytes (a poll of the terminal hands on those the kernel still holds back), then a signal.
+bool PtySession::waitingForKey() const {
+  pollfd typed{slave_, POLLIN, 0};
   int unread = 0;
-  ioctl(slave_, FIONREAD, &unread);
-  return unread == 0 && processState(pid_) == 'S' &&
-         procFile(pid_, "wchan").find("poll") != std::string::npos;
+  if (poll(&typed, 1, 0) != 0 || ioctl(slave_, FIONREAD, &unread) != 0 || unread != 0) {
+    return false;
+  }
+  return !signalPending(pid_) && pollsWithoutTimeout(pid_);
 }
 
 bool PtySession::settle() {
   auto deadline = Clock::now() + kPatience;
-  int calm = 0;
   while (Clock::now() < deadline) {
+    // At rest before the read, so that the read finds all that was drawn before it.
+    bool resting = waitingForKey();
     bool wrote = drain();
     if (ended()) {
       drain();
       return false;
     }
-    calm = (!wrote && waitingForInput()) ? calm + 1 : 0;
-    if (calm >= 3) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (resting && !wrote) return true;
+    if (!wrote) awaitOutput();
   }
   return false;
+}
+
+// A moment, or until the program writes.
+void PtySession::awaitOutput() const {
+  pollfd out{master_, POLLIN, 0};
+  poll(&out, 1, 1);
 }
 
 bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
@@ -253,7 +304,7 @@ Finish PtySession::finish() {
   while (Clock::now() < deadline) {
     drain();
     if (ended()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    awaitOutput();
   }
   drain();
   return finish_;
@@ -279,9 +330,12 @@ bool PtySession::waitStopped() {
   auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
     drain();
-    if (processState(pid_) == 'T') return true;
+    if (processState(pid_) == 'T') {
+      drain();  // what it wrote on the way to the stop
+      return true;
+    }
     if (ended()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    awaitOutput();
   }
   return false;
 }

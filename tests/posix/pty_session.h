@@ -63,8 +63,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(const std::string& bytes);
-  // Until the program waits for a key with everything drawn; false if it ended instead or
-  // never came to rest.
+  // Until the program waits for a key with everything drawn and every key sent and signal
+  // taken acted on; false if it ended instead or never came to rest.
   bool settle();
   // Until `done` holds for what the terminal shows; false if the program ended first or
   // `done` never came. For programs whose waiting for a key cannot be seen from here.
@@ -91,7 +91,8 @@ class PtySession {
 
  private:
   bool drain();
-  bool waitingForInput() const;
+  bool waitingForKey() const;
+  void awaitOutput() const;
   bool ended();
 
   int master_ = -1;

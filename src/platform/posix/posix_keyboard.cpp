@@ -1,6 +1,5 @@
 #include "platform/posix/posix_keyboard.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,9 +43,7 @@ TerminalInput::TerminalInput(Terminal& terminal, KeyDecoder::Settings settings)
     : terminal_(terminal), decoder_(std::move(settings)), lastTick_(Clock::now()) {}
 
 std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
-  pollfd fd{terminal_.input(), POLLIN, 0};
-  int ready = ::poll(&fd, 1, timeoutMs);
-  if (ready <= 0) {  // timed out, or interrupted by a signal
+  if (!terminal_.waitForInput(timeoutMs)) {  // timed out, or an event came
     passTime();
     return {};
   }

@@ -34,6 +34,11 @@ volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 // Which of kInputModes are set, one bit each.
 volatile std::sig_atomic_t g_inputModes = 0;
+// A pipe that the handlers of resize and continue write a byte to, watched with the terminal:
+// an event that comes after the check for events and before the wait for input ends the wait
+// all the same. Both ends are non-blocking and stay open as long as the process.
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in signal handlers");
 
@@ -82,6 +87,15 @@ std::int64_t nowMs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
+// Ends the wait for input, or the next one; async-signal-safe. A full pipe wakes it already.
+void wakeWait() {
+  if (g_wakeWrite < 0) return;
+  int savedErrno = errno;
+  char byte = 0;
+  [[maybe_unused]] ssize_t n = ::write(g_wakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
 // Writes what the terminal takes until the deadline; async-signal-safe.
 void writeBefore(std::string_view bytes, std::int64_t deadline) {
   bool own = g_restoreOut >= 0;
@@ -126,6 +140,7 @@ void reenterRawMode(bool discardTyped) {
     if ((g_inputModes & (1 << i)) != 0) writeBefore(kInputModes[i].set, deadline);
   }
   g_continued = 1;
+  wakeWait();
 }
 
 void leaveRawMode(std::string_view leaving) {
@@ -205,6 +220,7 @@ void onContinue(int) {
 
 void onResize(int) {
   g_resized = 1;
+  wakeWait();
 }
 
 void install(int sig, void (*handler)(int), int flags = 0) {
@@ -296,6 +312,18 @@ int openForRestore(int out) {
   return fd;
 }
 
+bool openWakePipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int fd : ends) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  g_wakeRead = ends[0];
+  g_wakeWrite = ends[1];
+  return true;
+}
+
 bool sameTerminal(int a, int b) {
   struct stat sa {
   }, sb{};
@@ -327,6 +355,9 @@ std::optional<std::string> Terminal::open() {
   g_restoreOut = openForRestore(out_);
   g_raw = rawModeOf(g_original);
   erase_ = static_cast<std::uint8_t>(g_original.c_cc[VERASE]);
+  if (g_wakeRead < 0 && !openWakePipe()) {
+    return std::string("cannot create a pipe: ") + std::strerror(errno);
+  }
   installHandlers();
   if (tcsetattr(in_, TCSAFLUSH, &g_raw) != 0) {
     restore("");
@@ -362,6 +393,17 @@ TerminalEvents Terminal::takeEvents() {
     events.continued = true;
   }
   return events;
+}
+
+bool Terminal::waitForInput(int timeoutMs) const {
+  std::array<pollfd, 2> fds{{{in_, POLLIN, 0}, {g_wakeRead, POLLIN, 0}}};
+  if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
+  if (fds[1].revents != 0) {
+    std::array<char, 64> bytes{};
+    while (::read(g_wakeRead, bytes.data(), bytes.size()) > 0) {
+    }
+  }
+  return fds[0].revents != 0;
 }
 
 void Terminal::write(std::string_view bytes) const {

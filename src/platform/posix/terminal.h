@@ -42,6 +42,10 @@ class Terminal {
   [[nodiscard]] std::uint8_t eraseChar() const { return erase_; }
   [[nodiscard]] TerminalSize size() const;
   [[nodiscard]] TerminalEvents takeEvents();
+  // Waits at most `timeoutMs` (negative: without end) for input, or for the terminal to go
+  // away; an event for takeEvents ends the wait too, even one that came just before it began.
+  // Whether the terminal has something to read.
+  [[nodiscard]] bool waitForInput(int timeoutMs) const;
 
   // Writes all of it, whatever interrupts.
   void write(std::string_view bytes) const;
