@@ -472,6 +472,25 @@ TEST_F(Program, ContinueWithOutputBlockedStillLetsTerminationEndIt) {
   }
 }
 
+// A termination that comes while the program restores the terminal on its way out (here
+// waiting for a terminal that takes no output) waits for the modes to be back, then ends it.
+// In a small window nothing is drawn before the restore.
+TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.resize(20, 70);
+  ASSERT_TRUE(session.settle());
+  session.suspendOutput(true);
+  session.send(kAltX);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session.signal(SIGTERM);
+  Finish end = session.finish();
+  session.suspendOutput(false);
+  EXPECT_EQ(end.code, 128 + SIGTERM);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
 // With `ulimit -f` below the offset of the block, the write fails instead of the process.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
   sample("3.00");

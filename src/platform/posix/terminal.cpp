@@ -155,10 +155,15 @@ void leaveRawMode(std::string_view leaving) {
   tcflush(g_in, TCIFLUSH);
 }
 
-// The one way the terminal is restored for good; async-signal-safe.
+// The one way the terminal is restored for good; async-signal-safe. Signals wait until it is
+// done: a handler would find it begun and end the process with the modes not yet back.
 void restoreOnce(std::string_view leaving) {
-  if (g_restored.exchange(true)) return;
-  leaveRawMode(leaving);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  if (!g_restored.exchange(true)) leaveRawMode(leaving);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void onTerminate(int sig) {
