@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
   auto file = dz::sample::buildSampleFile(operands[0]);
   if (!file) return usageError("unknown version '" + operands[0] + "'");
 
-  std::string path = operands[1] + "/TL.COM";
+  // "dir/" names the same directory; the path printed should not show "dir//TL.COM".
+  std::string directory = operands[1];
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  std::string path = (directory == "/" ? "" : directory) + "/TL.COM";
   if (int failure = writeFile(path, *file, force)) {
     if (failure == EEXIST) {
       std::fprintf(stderr, "tlsample: %s already exists; --force replaces it\n", path.c_str());

@@ -88,16 +88,20 @@ enum class OpenMode { Read, Write };
 
 // What tells one file from another while the program runs, whatever name it goes by: on a
 // POSIX host the device and the inode, on Windows the volume serial number and the file
-// index. The program only ever compares two of them.
+// index. A file system may give a new file the number of one just removed; where the host
+// knows when a file was made, `made` tells the two apart. The program only ever compares two
+// of them.
 class FileIdentity {
  public:
   constexpr FileIdentity() = default;
-  constexpr FileIdentity(std::uint64_t volume, std::uint64_t file) : volume_(volume), file_(file) {}
+  constexpr FileIdentity(std::uint64_t volume, std::uint64_t file, std::uint64_t made = 0)
+      : volume_(volume), file_(file), made_(made) {}
   friend constexpr bool operator==(const FileIdentity&, const FileIdentity&) = default;
 
  private:
   std::uint64_t volume_ = 0;
   std::uint64_t file_ = 0;
+  std::uint64_t made_ = 0;
 };
 
 struct [[nodiscard]] OpenResult {

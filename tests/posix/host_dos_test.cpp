@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,24 @@ class HostFiles : public ::testing::Test {
   TempDir dir_;
   HostDos dos_;
 };
+
+// A listing kept for a directory that has not changed is the directory's; one that changes
+// is listed again, so that a name added after the first listing is found.
+TEST_F(HostFiles, KeptListingsNeverMissANewName) {
+  DirectoryListings listings;
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(listings.list("/usr"), listDirectory("/usr"));
+  dir_.write("a.txt", pattern(1));
+  auto sorted = [](std::optional<std::vector<std::string>> names) {
+    std::sort(names->begin(), names->end());
+    return *names;
+  };
+  EXPECT_EQ(sorted(listings.list(dir_.path())), (std::vector<std::string>{"a.txt"}));
+  dir_.write("b.txt", pattern(1));
+  EXPECT_EQ(sorted(listings.list(dir_.path())), (std::vector<std::string>{"a.txt", "b.txt"}));
+  OpenResult added = dos_.open(dosPath("B.TXT"), OpenMode::Read);
+  ASSERT_EQ(added.error, dos_error::kNone);
+  EXPECT_EQ(dos_.close(added.handle), dos_error::kNone);
+}
 
 TEST_F(HostFiles, LowerCaseNameIsFoundInUpperCase) {
   dir_.write("tl.com", pattern(16));
@@ -355,6 +374,12 @@ TEST(HostFileIdentity, TheSaveGoesOnlyIntoTheFileIdentified) {
          d.write("victim", pattern(64));
          std::filesystem::create_symlink(d / "victim", d / "new");
          std::filesystem::rename(d / "new", d / "TL.COM");
+       }},
+      // The new file may get the inode number that the removed one had.
+      {"it is removed and another made under its name", "TL.COM", "TL.COM",
+       [](const TempDir& d) {
+         std::filesystem::remove(d / "TL.COM");
+         d.write("TL.COM", pattern(1000));
        }},
       {"a large data file replaces it", "TL.COM", "TL.COM",
        [](const TempDir& d) {

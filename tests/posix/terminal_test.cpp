@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
@@ -443,6 +444,31 @@ TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
     EXPECT_EQ(session.finish().code, 0);
     EXPECT_EQ(session.screen().row(0), kFarewell);
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+  }
+}
+
+// With the terminal taking no output, taking raw mode back (after a continue, or after a stop
+// that the kernel discarded) must not wait for it: a termination must still end the program.
+TEST_F(Program, ContinueWithOutputBlockedStillLetsTerminationEndIt) {
+  sample("3.00");
+  for (Group group : {Group::Job, Group::ShellsOwn}) {
+    Surroundings around;
+    around.group = group;
+    PtySession session(launch(), around);
+    ASSERT_TRUE(session.settle());
+    session.suspendOutput(true);
+    session.signal(SIGTSTP);
+    if (group == Group::Job) {
+      ASSERT_TRUE(session.waitStopped());
+      session.signal(SIGCONT);
+    }
+    // Lower-numbered, the termination would otherwise be delivered first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    session.signal(SIGTERM);
+    Finish end = session.finish();
+    session.suspendOutput(false);
+    EXPECT_EQ(end.code, 128 + SIGTERM) << static_cast<int>(group);
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << static_cast<int>(group);
   }
 }
 

@@ -45,8 +45,9 @@ TEST_F(Tlsample, WritesTheSampleAndKeepsAnExistingFileUnlessForced) {
   EXPECT_EQ(again.err, "tlsample: " + (dir_ / "TL.COM") + " already exists; --force replaces it\n");
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), *sample::buildSampleFile("3.00"));
 
-  Ran forced = run("--force 2.00 " + dir_.path());
+  Ran forced = run("--force 2.00 " + dir_.path() + "//");
   EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(forced.out, dir_ / "TL.COM\n");
   EXPECT_EQ(readHostFile(dir_ / "TL.COM"), *sample::buildSampleFile("2.00"));
 }
 

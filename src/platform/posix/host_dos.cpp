@@ -61,8 +61,9 @@ bool isDirectory(const std::string& path) {
 
 // One DOS component in a host directory. A directory that may be searched but not listed
 // can only be asked for the name as written and in lower case.
-std::optional<std::string> findInDirectory(const std::string& directory, std::string_view dosName) {
-  if (auto names = listDirectory(directory)) {
+std::optional<std::string> findInDirectory(const std::string& directory, std::string_view dosName,
+                                           DirectoryListings* listings) {
+  if (auto names = listings ? listings->list(directory) : listDirectory(directory)) {
     auto host = DirectorySpelling::hostNameIn(*names, dosName);
     if (!host) return std::nullopt;
     return joinHost(directory, *host);
@@ -126,6 +127,19 @@ int flushToDisk(int fd) {
   }
 }
 
+// When the file was made, in nanoseconds; 0 where the host or its file system does not say.
+std::uint64_t birthTimeOf(int fd) {
+#if defined(__linux__) && defined(STATX_BTIME)
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+    return static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1'000'000'000u + sx.stx_btime.tv_nsec;
+  }
+#else
+  (void)fd;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
@@ -165,11 +179,40 @@ std::optional<std::string> hostWorkingDirectory() {
   return physical;
 }
 
-std::string dosSpellingOf(std::string_view absoluteHostPath) {
+std::optional<std::vector<std::string>> DirectoryListings::list(const std::string& path) {
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0) return listDirectory(path);
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  auto it = kept_.find(path);
+  if (it != kept_.end() && it->second.device == before.st_dev &&
+      it->second.inode == before.st_ino && same(it->second.modified, before.st_mtim) &&
+      same(it->second.changed, before.st_ctim)) {
+    return it->second.names;
+  }
+  auto names = listDirectory(path);
+  if (!names) return names;
+  // Far longer than a tick of the clock that stamps file times (a few milliseconds).
+  constexpr long long kSettledNs = 100'000'000;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto ns = [](const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  if (ns(before.st_mtim) + kSettledNs < ns(now) && ns(before.st_ctim) + kSettledNs < ns(now)) {
+    kept_[path] = {before.st_dev, before.st_ino, before.st_mtim, before.st_ctim, *names};
+  } else {
+    kept_.erase(path);
+  }
+  return names;
+}
+
+std::string dosSpellingOf(std::string_view absoluteHostPath, DirectoryListings* listings) {
   std::string directory = "/";
   std::string spelled;
   for (const std::string& name : split(absoluteHostPath, '/')) {
-    auto names = listDirectory(directory);
+    auto names = listings ? listings->list(directory) : listDirectory(directory);
     // An unlistable directory is spelled as if the name were alone in it.
     if (!names || std::find(names->begin(), names->end(), name) == names->end()) {
       names = std::vector<std::string>{name};
@@ -181,12 +224,12 @@ std::string dosSpellingOf(std::string_view absoluteHostPath) {
   return spelled;
 }
 
-std::optional<std::string> hostPathOf(std::string_view dosPath) {
+std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListings* listings) {
   if (dosPath.size() < 2 || dosPath[1] != ':' || (dosPath[0] | 0x20) != 'z') return std::nullopt;
   std::vector<std::string> parts = resolveDots(dosPath.substr(2), '\\');
   std::string host = "/";
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    auto next = findInDirectory(host, parts[i]);
+    auto next = findInDirectory(host, parts[i], listings);
     if (!next) return std::nullopt;
     if (i + 1 < parts.size() && !isDirectory(*next)) return std::nullopt;
     host = *next;
@@ -203,7 +246,7 @@ std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
   if (drive != kHostDrive) return std::nullopt;
   auto cwd = hostWorkingDirectory();
   if (!cwd) return std::nullopt;
-  return dosSpellingOf(*cwd);
+  return dosSpellingOf(*cwd, &listings_);
 }
 
 std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
@@ -211,7 +254,7 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
 }
 
 bool HostDos::canOpenForWriting(std::string_view path) {
-  auto host = hostPathOf(path);
+  auto host = hostPathOf(path, &listings_);
   if (!host) return false;
   // Opened and closed again, untouched: the host's own answer, for every reason it may have
   // (permissions, a read-only mount, a program being run).
@@ -224,7 +267,7 @@ bool HostDos::canOpenForWriting(std::string_view path) {
 }
 
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {
-  auto host = hostPathOf(path);
+  auto host = hostPathOf(path, &listings_);
   if (!host) return {-1, dos_error::kNotFound};
   // Never O_CREAT nor O_TRUNC; O_NONBLOCK so that a FIFO cannot hang the program.
   int flags = (mode == OpenMode::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -241,9 +284,9 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
     return {-1, dos_error::kAccessDenied};
   }
   handles_[fd] = {mode};
-  return {
-      fd, dos_error::kNone,
-      FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))};
+  return {fd, dos_error::kNone,
+          FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                       birthTimeOf(fd))};
 }
 
 void HostDos::seek(int handle, std::uint32_t offset) {

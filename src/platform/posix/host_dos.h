@@ -2,6 +2,9 @@
 // best-known compatibility layer for DOS programs maps it, and the only drive there is.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,12 +28,33 @@ inline constexpr std::uint8_t kHostDrive = 26;  // Z:
 // The names in a host directory, without "." and ".."; nothing when it cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::string>> listDirectory(const std::string& path);
 
+// Listings of host directories, each kept while its directory stays as it was listed (the same
+// inode, change and modification times), so that spelling a path and then opening a file in
+// it lists each directory once. A directory changed in the last moment is not kept, as a
+// second change within one tick of the file system's clock would leave its times as they were.
+class DirectoryListings {
+ public:
+  [[nodiscard]] std::optional<std::vector<std::string>> list(const std::string& path);
+
+ private:
+  struct Listing {
+    dev_t device;
+    ino_t inode;
+    timespec modified;
+    timespec changed;
+    std::vector<std::string> names;
+  };
+  std::map<std::string, Listing> kept_;
+};
+
 // The DOS spelling of an absolute host path, without drive and leading backslash
 // ("HOME\ALICE\MYGAME~1"), empty for the root.
-[[nodiscard]] std::string dosSpellingOf(std::string_view absoluteHostPath);
+[[nodiscard]] std::string dosSpellingOf(std::string_view absoluteHostPath,
+                                        DirectoryListings* listings = nullptr);
 
 // The host path that a canonical DOS path names; nothing for a missing path or another drive.
-[[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath);
+[[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath,
+                                                    DirectoryListings* listings = nullptr);
 
 class HostDos final : public Dos {
  public:
@@ -56,6 +80,7 @@ class HostDos final : public Dos {
     int seekErrno = 0;  // of the last seek, which then failed
   };
   std::map<int, Handle> handles_;
+  DirectoryListings listings_;
 };
 
 }  // namespace dz::posix

@@ -129,6 +129,20 @@ void writeInputModes(bool set, std::int64_t deadline = 0) {
   }
 }
 
+// Raw mode and the input modes back, from a signal handler: nothing waits for a terminal that
+// takes no output, since every signal, a termination too, waits behind the handler.
+void reenterRawMode(bool discardTyped) {
+  tcsetattr(g_in, TCSANOW, &g_raw);
+  // What TCSAFLUSH would do for input, without its wait for the output to drain.
+  if (discardTyped) tcflush(g_in, TCIFLUSH);
+  std::int64_t deadline = nowMs() + kRestorePatienceMs;
+  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
+    if ((g_inputModes & (1 << i)) != 0) writeBefore(kInputModes[i].set, deadline);
+  }
+  g_continued = 1;
+  wakeWait();
+}
+
 void leaveRawMode(std::string_view leaving) {
   std::int64_t deadline = nowMs() + kRestorePatienceMs;
   writeBefore(leaving, deadline);
@@ -188,12 +202,7 @@ void onStop(int) {
   // the whole screen come back.
   sigset_t pending;
   sigpending(&pending);
-  if (!sigismember(&pending, SIGCONT) && !g_restored.load()) {
-    tcsetattr(g_in, TCSANOW, &g_raw);
-    writeInputModes(true);
-    g_continued = 1;
-    wakeWait();
-  }
+  if (!sigismember(&pending, SIGCONT) && !g_restored.load()) reenterRawMode(false);
   struct sigaction again {};
   again.sa_handler = onStop;
   sigfillset(&again.sa_mask);
@@ -205,12 +214,7 @@ void onContinue(int) {
   int savedErrno = errno;
   // Continued in the background, the terminal is the shell's until the program is brought
   // to the foreground, which continues it again.
-  if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) {
-    tcsetattr(g_in, TCSAFLUSH, &g_raw);
-    writeInputModes(true);
-    g_continued = 1;
-    wakeWait();
-  }
+  if (!g_restored.load() && tcgetpgrp(g_in) == getpgrp()) reenterRawMode(true);
   errno = savedErrno;
 }
 
