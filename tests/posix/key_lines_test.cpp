@@ -4,9 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "pty_session.h"
 #include "sample_file.h"
@@ -36,16 +34,10 @@ class KeyLines : public ::testing::Test {
   TempDir dir_;
 };
 
-// Until the program has written `text` after `from`, or has ended, or a few seconds passed.
+// Whether the program has written `text` after `from` once it has acted on all it was sent.
 bool waitForOutput(PtySession& session, const std::string& text, std::size_t from = 0) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (session.output().find(text, from) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline || !session.settle()) {
-      return session.output().find(text, from) != std::string::npos;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  session.settle();
+  return session.output().find(text, from) != std::string::npos;
 }
 
 TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
