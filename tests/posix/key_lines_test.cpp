@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/posix/terminal.h"
 #include "pty_session.h"
 #include "sample_file.h"
 #include "temp_dir.h"
@@ -13,9 +14,10 @@
 namespace dz::test {
 namespace {
 
-// Set with the user's own setting saved, reset with it brought back.
-const std::string kMetaSendsEscape = "\x1b[?1036s\x1b[?1036h";
-const std::string kMetaSendsEscapeOff = "\x1b[?1036l\x1b[?1036r";
+const std::string kMetaSendsEscape = "\x1b[?1036h";
+const std::string kMetaSendsEscapeOff = "\x1b[?1036l";
+const std::string kMetaSendsEscapeQuery = "\x1b[?1036$p";
+const std::string kProtocolQuery = "\x1b[?u";
 const std::string kDisambiguate = "\x1b[>1u";
 const std::string kDisambiguateOff = "\x1b[<u";
 // What a terminal with the keyboard protocol answers to its query.
@@ -146,6 +148,52 @@ TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
   EXPECT_NE(continued.find(kDisambiguate), std::string::npos);
   EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
   session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
+  EXPECT_EQ(session.finish().code, 0);
+}
+
+TEST(KeyboardProtocolQuery, GoesOnlyToTerminalsThatSayTheyMayHaveIt) {
+  struct Case {
+    const char* term;
+    const char* program;
+    const char* kittyWindow;
+    bool asked;
+  };
+  for (Case c :
+       {Case{"xterm-kitty", "", "", true}, Case{"foot-extra", "", "", true},
+        Case{"alacritty", "", "", true}, Case{"xterm-256color", "WezTerm", "", true},
+        Case{"xterm-256color", "iTerm.app", "", true}, Case{"xterm-256color", "", "3", true},
+        Case{"xterm-256color", "", "", false}, Case{"xterm", "Apple_Terminal", "", false},
+        Case{"screen-256color", "tmux", "", false}, Case{"linux", "", "", false},
+        Case{"", "", "", false}}) {
+    EXPECT_EQ(posix::mayHaveKeyboardProtocol(c.term, c.program, c.kittyWindow), c.asked)
+        << c.term << " " << c.program << " " << c.kittyWindow;
+  }
+}
+
+// The question about "meta sends Escape" comes before the program sets it; a user who had it
+// set already keeps it set at the end. Plain xterm is never asked for the keyboard protocol.
+TEST_F(KeyLines, AsksBeforeSettingAndKeepsTheUsersOwnMetaSetting) {
+  for (bool usersOwn : {false, true}) {
+    PtySession session(keyTest());
+    ASSERT_TRUE(session.settle());
+    const std::string& out = session.output();
+    ASSERT_NE(out.find(kMetaSendsEscapeQuery), std::string::npos);
+    EXPECT_LT(out.find(kMetaSendsEscapeQuery), out.find(kMetaSendsEscape));
+    EXPECT_EQ(out.find(kProtocolQuery), std::string::npos);
+    session.send(usersOwn ? "\x1b[?1036;1$y" : "\x1b[?1036;2$y");
+    ASSERT_TRUE(waitForOutput(session, "answer: mode 1036"));
+    std::size_t answered = session.output().size();
+    session.send("\x03");
+    EXPECT_EQ(session.finish().code, 0);
+    EXPECT_EQ(session.output().find(kMetaSendsEscapeOff, answered) == std::string::npos, usersOwn)
+        << (usersOwn ? "the user's own setting" : "set by the program");
+  }
+  Launch kitty = keyTest();
+  kitty.env.emplace_back("KITTY_WINDOW_ID", "1");
+  PtySession session(kitty);
+  ASSERT_TRUE(session.settle());
+  EXPECT_NE(session.output().find(kProtocolQuery), std::string::npos);
+  session.send("\x03");
   EXPECT_EQ(session.finish().code, 0);
 }
 

@@ -96,7 +96,9 @@ bool signalPending(pid_t pid) {
   }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
-  for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION"}) unsetenv(name);
+  for (const char* name :
+       {"COLORTERM", "NO_COLOR", "SSH_CONNECTION", "TERM_PROGRAM", "KITTY_WINDOW_ID"})
+    unsetenv(name);
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
   std::string program = around.program.empty() ? DZ_PROGRAM : around.program;

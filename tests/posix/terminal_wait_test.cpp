@@ -22,7 +22,7 @@ enum Outcome : int { kEndedByEvent = 0, kNoTerminal = 10, kInputReported = 11, k
   int tty = open(slave, O_RDWR);
   if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0) _exit(kNoTerminal);
   Terminal terminal;
-  if (terminal.open()) _exit(kNoTerminal);
+  if (terminal.open(false)) _exit(kNoTerminal);
   raise(sig);
   // A wait that the signal did not end lasts until this deadline, which ends the child.
   alarm(10);

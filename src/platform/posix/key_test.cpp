@@ -50,7 +50,7 @@ std::string describeAnswer(const TerminalReply& reply) {
 
 int runKeyTest() {
   Terminal terminal;
-  if (auto failure = terminal.open()) {
+  if (auto failure = terminal.open(askKeyboardProtocol())) {
     std::fprintf(stderr, "dudazavu: %s\n", failure->c_str());
     return 1;
   }

@@ -22,12 +22,12 @@ std::string_view environment(const char* name) {
   return value ? value : "";
 }
 
-// The DECRQM states of a mode that the terminal knows and keeps reset.
-bool resetState(int state) {
-  return state == 2 || state == 4;
-}
-
 }  // namespace
+
+bool askKeyboardProtocol() {
+  return mayHaveKeyboardProtocol(environment("TERM"), environment("TERM_PROGRAM"),
+                                 environment("KITTY_WINDOW_ID"));
+}
 
 KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
                                       const TerminalDescription& description) {
@@ -81,9 +81,14 @@ void TerminalInput::answer(const TerminalReply& reply) {
       decoder_.setKeyboardProtocol(true);
       break;
     case TerminalReply::Kind::Mode:
-      // A terminal that knows "meta sends Escape" and still has it reset sends Alt as the
-      // eighth bit. One that does not know it sends an Esc prefix, or nothing, for Alt.
-      if (reply.mode == 1036) decoder_.setEightBitMeta(resetState(reply.value));
+      // "Meta sends Escape" as it was before the program set it (DECRQM states: 1 set, 2 reset,
+      // 3 permanently set, 4 permanently reset). Set already is the user's own choice, kept at
+      // the end; permanently reset leaves Alt as the eighth bit. A terminal that does not know
+      // the mode sends an Esc prefix, or nothing, for Alt.
+      if (reply.mode == 1036) {
+        if (reply.value == 1 || reply.value == 3) terminal_.keepMetaSendsEscape();
+        decoder_.setEightBitMeta(reply.value == 4);
+      }
       // Set or reset, the mode is there to use; fixed or unknown, it is not.
       if (reply.mode == 2026 && synchronizedOutput_) {
         synchronizedOutput_(reply.value == 1 || reply.value == 2);

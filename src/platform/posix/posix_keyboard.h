@@ -16,6 +16,10 @@
 
 namespace dz::posix {
 
+// Whether this process's terminal is to be asked for the keyboard protocol, by what the
+// environment says of it.
+[[nodiscard]] bool askKeyboardProtocol();
+
 // The decoder's settings for this terminal: its erase character, its description's key
 // strings, a longer wait over SSH.
 [[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal,

@@ -53,7 +53,7 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
     }
   }
   auto terminal = std::make_unique<Terminal>();
-  if (auto failure = terminal->open()) {
+  if (auto failure = terminal->open(askKeyboardProtocol())) {
     whyNot = *failure;
     return nullptr;
   }

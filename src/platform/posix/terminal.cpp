@@ -52,20 +52,22 @@ struct InputMode {
   std::string_view reset;
 };
 constexpr std::array<InputMode, 2> kInputModes = {{
-    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit. The
-    // user's own setting is saved first and brought back after the reset (XTSAVE, XTRESTORE),
-    // where the terminal keeps one; elsewhere the mode is left reset, as it starts.
-    {"\x1b[?1036s\x1b[?1036h", "\x1b[?1036l\x1b[?1036r"},
+    // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit. Where
+    // the terminal says that the user had it set already, it is left set (keepMetaSendsEscape).
+    {"\x1b[?1036h", "\x1b[?1036l"},
     // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
     // of flags and popped from it; set only once the terminal has said it has the protocol.
     {"\x1b[>1u", "\x1b[<u"},
 }};
 constexpr int kMetaSendsEscape = 1 << 0;
 constexpr int kDisambiguateKeys = 1 << 1;
-// Asked once "meta sends Escape" is set: whether it now is, whether the keyboard protocol
-// exists, and whether the terminal has synchronized output (mode 2026). The answers come among
-// the keys, whenever they come; nothing waits for them.
-constexpr std::string_view kInputQueries = "\x1b[?1036$p\x1b[?u\x1b[?2026$p";
+// The questions to the terminal; the answers come among the keys, whenever they come, and
+// nothing waits for them. Asked before "meta sends Escape" is set: whether the user has it set
+// already. Then whether the terminal has synchronized output (mode 2026), and, where it may,
+// the keyboard protocol.
+constexpr std::string_view kMetaSendsEscapeQuery = "\x1b[?1036$p";
+constexpr std::string_view kLaterQueries = "\x1b[?2026$p";
+constexpr std::string_view kKeyboardProtocolQuery = "\x1b[?u";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 
@@ -343,7 +345,19 @@ bool TerminalSize::fits() const {
   return rows >= 25 && cols >= 80;
 }
 
-std::optional<std::string> Terminal::open() {
+bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram,
+                             std::string_view kittyWindow) {
+  for (std::string_view own : {"xterm-kitty", "foot", "xterm-ghostty", "ghostty", "alacritty",
+                               "wezterm", "rio", "contour"}) {
+    if (term.substr(0, own.size()) == own) return true;
+  }
+  for (std::string_view program : {"WezTerm", "iTerm.app", "ghostty", "rio"}) {
+    if (termProgram == program) return true;
+  }
+  return !kittyWindow.empty();
+}
+
+std::optional<std::string> Terminal::open(bool askKeyboardProtocol) {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
@@ -369,10 +383,16 @@ std::optional<std::string> Terminal::open() {
     return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
   }
   opened_ = true;
+  writeAll(g_out, kMetaSendsEscapeQuery);
   g_inputModes = kMetaSendsEscape;
   writeInputModes(true);
-  writeAll(g_out, kInputQueries);
+  writeAll(g_out, kLaterQueries);
+  if (askKeyboardProtocol) writeAll(g_out, kKeyboardProtocolQuery);
   return std::nullopt;
+}
+
+void Terminal::keepMetaSendsEscape() {
+  g_inputModes = g_inputModes & ~kMetaSendsEscape;
 }
 
 void Terminal::disambiguateKeys() {

@@ -22,6 +22,12 @@ struct TerminalEvents {
   bool continued = false;  // back from a stop: raw mode is set again, the contents are unknown
 };
 
+// Whether the terminal is one that may have the keyboard protocol, by what it says of itself
+// ($TERM, $TERM_PROGRAM, $KITTY_WINDOW_ID). Only those are asked: to the rest the question is
+// an unknown sequence, which terminals may pass over, show or flag as they please.
+[[nodiscard]] bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram,
+                                           std::string_view kittyWindow);
+
 class Terminal {
  public:
   Terminal() = default;
@@ -30,10 +36,12 @@ class Terminal {
   ~Terminal() { restore(""); }
 
   // Checks that standard input and output are a terminal, installs the signal handlers, enters
-  // raw mode, asks for Alt as an Esc prefix and asks whether the keyboard protocol exists. On
-  // failure, the message for standard error. A terminal too small for the screen is the
-  // machine's to deal with.
-  [[nodiscard]] std::optional<std::string> open();
+  // raw mode, asks for Alt as an Esc prefix and, with `askKeyboardProtocol`, whether the
+  // keyboard protocol exists. On failure, the message for standard error. A terminal too small
+  // for the screen is the machine's to deal with.
+  [[nodiscard]] std::optional<std::string> open(bool askKeyboardProtocol);
+  // The user had "meta sends Escape" set before the program set it: it stays set at the end.
+  void keepMetaSendsEscape();
   // The terminal has the keyboard protocol: Esc, Alt and the keypad then come unambiguous.
   // Undone with the other modes on every way out.
   void disambiguateKeys();
