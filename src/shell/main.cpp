@@ -24,31 +24,34 @@
 
 namespace {
 
-// Kept within 80 columns.
+// Kept within 80 columns; the parts the systems share, then each system's own.
+#define DZ_USAGE_SYNOPSIS                                 \
+  "Usage: dudazavu [PATH]\n"                              \
+  "       dudazavu --export [-o FILE [--force]] [PATH]\n" \
+  "       dudazavu --import FILE [--dry-run] [PATH]\n"    \
+  "       dudazavu --info [PATH]\n"                       \
+  "       dudazavu --keys\n"                              \
+  "       dudazavu --help | --version\n"                  \
+  "\n"                                                    \
+  "Configures the TOLVANE file manager by editing the settings inside its program\n"
+#define DZ_USAGE_OPTIONS                                                            \
+  "Options:\n"                                                                      \
+  "  --export           write the settings of TL.COM to standard output as TOML\n"  \
+  "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"  \
+  "  --force            with -o: replace FILE if it exists\n"                       \
+  "  --import FILE      set what the settings text FILE names, after checking\n"    \
+  "                     all of it: any error writes nothing; - is standard input\n" \
+  "  --dry-run          with --import: tell what would change, and write nothing\n" \
+  "  --info             tell what TL.COM is: version, size, blocks, writability\n"  \
+  "  -h, --help, /?     show this text\n"                                           \
+  "  --version          show the version\n"
+
 #ifdef _WIN32
-constexpr const char* kUsage =
-    "Usage: dudazavu [PATH]\n"
-    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
-    "       dudazavu --import FILE [--dry-run] [PATH]\n"
-    "       dudazavu --info [PATH]\n"
-    "       dudazavu --keys\n"
-    "       dudazavu --help | --version\n"
-    "\n"
-    "Configures the TOLVANE file manager by editing the settings inside its program\n"
+constexpr const char* kUsage = DZ_USAGE_SYNOPSIS
     "file TL.COM, in place. PATH is the directory that holds TL.COM, such as\n"
     "C:\\GAMES\\TLV, \"C:\\My Games\\TLV\", ..\\TLV or D:. Without PATH, TL.COM is looked\n"
     "for in the current directory. Put -- before a PATH that begins with '-'.\n"
-    "\n"
-    "Options:\n"
-    "  --export           write the settings of TL.COM to standard output as TOML\n"
-    "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"
-    "  --force            with -o: replace FILE if it exists\n"
-    "  --import FILE      set what the settings text FILE names, after checking\n"
-    "                     all of it: any error writes nothing; - is standard input\n"
-    "  --dry-run          with --import: tell what would change, and write nothing\n"
-    "  --info             tell what TL.COM is: version, size, blocks, writability\n"
-    "  -h, --help, /?     show this text\n"
-    "  --version          show the version\n"
+    "\n" DZ_USAGE_OPTIONS
     "  --keys             show what the console reports for each key and the PC\n"
     "                     key it becomes, to find out why a key does not work;\n"
     "                     Ctrl-C leaves\n"
@@ -68,30 +71,12 @@ constexpr const char* kUsage =
     "  101   TL.COM could not be read or written whole\n"
     "  other a DOS error number\n";
 #else
-constexpr const char* kUsage =
-    "Usage: dudazavu [PATH]\n"
-    "       dudazavu --export [-o FILE [--force]] [PATH]\n"
-    "       dudazavu --import FILE [--dry-run] [PATH]\n"
-    "       dudazavu --info [PATH]\n"
-    "       dudazavu --keys\n"
-    "       dudazavu --help | --version\n"
-    "\n"
-    "Configures the TOLVANE file manager by editing the settings inside its program\n"
+constexpr const char* kUsage = DZ_USAGE_SYNOPSIS
     "file TL.COM, in place. PATH is the directory that holds TL.COM: a host path such\n"
     "as ~/tolvane or build/demo, or a DOS path such as ..\\TLV or Z:\\HOME\\ALICE\\TLV.\n"
     "Without PATH, TL.COM is looked for in the current directory. Put -- before a\n"
     "PATH that begins with '-'.\n"
-    "\n"
-    "Options:\n"
-    "  --export           write the settings of TL.COM to standard output as TOML\n"
-    "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"
-    "  --force            with -o: replace FILE if it exists\n"
-    "  --import FILE      set what the settings text FILE names, after checking\n"
-    "                     all of it: any error writes nothing; - is standard input\n"
-    "  --dry-run          with --import: tell what would change, and write nothing\n"
-    "  --info             tell what TL.COM is: version, size, blocks, writability\n"
-    "  -h, --help, /?     show this text\n"
-    "  --version          show the version\n"
+    "\n" DZ_USAGE_OPTIONS
     "  --keys             show the bytes each key sends and the PC key they become,\n"
     "                     to find out why a key does not work; Ctrl-C leaves\n"
     "\n"
