@@ -16,15 +16,9 @@ namespace {
 
 using namespace script;
 
-// The PreferencesBlock. Bits the editor does not name are TOLVANE's and go back as read.
+using namespace preferences;
+
 constexpr std::uint16_t kPreferencesSize = blockSize(Block::Preferences);
-constexpr std::size_t kDirectoryByte = 0;  // 0x00 manual, anything else automatic
-constexpr std::size_t kCopyByte = 1;
-constexpr std::size_t kScreenByte = 2;  // edited for 3.00 only
-constexpr std::uint8_t kVerifyBit = 0x01;
-constexpr std::uint8_t kOverwriteBit = 0x02;
-constexpr std::uint8_t kFileDirectoryBit = 0x01;
-constexpr std::uint8_t kSelectorInFilesBit = 0x80;
 
 // --- the preferences menu ---
 
@@ -190,7 +184,7 @@ void showOpeningScreen(Screen& screen, std::span<const std::uint8_t> block) {
 // Any byte but 0x00 means automatic, and so would the complement of one like 0x01: the
 // toggle gives 0x00 for every automatic byte and 0xFF for a manual one.
 void toggleDirectoryMode(Bytes block) {
-  block[kDirectoryByte] = block[kDirectoryByte] == 0x00 ? 0xFF : 0x00;
+  block[kDirectoryByte] = block[kDirectoryByte] == 0x00 ? kAutomaticByte : 0x00;
 }
 void toggleOverwrite(Bytes block) {
   block[kCopyByte] ^= kOverwriteBit;

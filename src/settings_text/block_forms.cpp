@@ -6,6 +6,7 @@
 
 #include "editors/color_selector.h"
 #include "editors/macros.h"
+#include "editors/preferences.h"
 #include "editors/printer_codes.h"
 #include "editors/setting_names.h"
 #include "settings_text/text_forms.h"
@@ -181,14 +182,7 @@ std::optional<std::string> noCheck(ConstBytes) {
 
 // --- preferences ---
 
-constexpr std::size_t kDirectoryByte = 0;
-constexpr std::size_t kCopyByte = 1;
-constexpr std::size_t kScreenByte = 2;
-constexpr std::uint8_t kVerifyBit = 0x01;
-constexpr std::uint8_t kOverwriteBit = 0x02;
-constexpr std::uint8_t kFileDirectoryBit = 0x01;
-constexpr std::uint8_t kSelectorInFilesBit = 0x80;
-constexpr std::uint8_t kAutomaticByte = 0xFF;
+using namespace preferences;
 constexpr std::string_view kSelectorInTree = "DIRECTORY TREE";
 
 constexpr std::array<std::string_view, 5> kPreferenceKeys = {
