@@ -4,7 +4,9 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,5 +115,17 @@ class PtySession {
 // exit code and standard error.
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
                                                const std::string& output = "/dev/null");
+
+// Keys, to be sent one at a time, that set the first printer code of a 3.00 TL.COM to ESC !
+// in the printer codes editor and save it; and the file they leave.
+inline constexpr std::array<const char*, 10> kFirstPrinterCodeToEscBang = {
+    "1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"};
+inline std::vector<std::uint8_t> withFirstPrinterCodeEscBang(std::vector<std::uint8_t> file) {
+  constexpr std::size_t kPrinterCodes = 0x6284;
+  file[kPrinterCodes + 0] = 2;
+  file[kPrinterCodes + 1] = 0x1B;
+  file[kPrinterCodes + 2] = 0x21;
+  return file;
+}
 
 }  // namespace dz::test

@@ -269,7 +269,7 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
   PtySession session(launch());
   ASSERT_TRUE(session.settle());
   // Each key after the program has come to rest, as a person types: readKey drops type-ahead.
-  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"}) {
+  for (const char* key : kFirstPrinterCodeToEscBang) {
     session.send(key);
     ASSERT_TRUE(session.settle()) << session.screen().dump();
   }
@@ -277,12 +277,7 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
   session.send(kAltX);
   EXPECT_EQ(session.finish().code, 0);
 
-  std::vector<std::uint8_t> expected = before;
-  const std::uint32_t printerCodes = 0x6284;
-  expected[printerCodes + 0] = 2;
-  expected[printerCodes + 1] = 0x1B;
-  expected[printerCodes + 2] = 0x21;
-  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), withFirstPrinterCodeEscBang(before));
 }
 
 TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {

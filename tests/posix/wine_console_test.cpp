@@ -78,7 +78,7 @@ TEST_F(WineConsole, AnEditReachesTlComInPlace) {
   ASSERT_TRUE(readyForKeys(session)) << session.screen().dump();
   // Each key once the program has drawn its answer to the one before, as a person types:
   // readKey drops type-ahead.
-  for (const char* key : {"1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"}) {
+  for (const char* key : kFirstPrinterCodeToEscBang) {
     session.send(key);
     ASSERT_TRUE(session.quiet(std::chrono::milliseconds(500))) << session.screen().dump();
   }
@@ -86,12 +86,7 @@ TEST_F(WineConsole, AnEditReachesTlComInPlace) {
   session.send("\x1bx");
   EXPECT_EQ(session.finish().code, 0);
 
-  std::vector<std::uint8_t> expected = before;
-  const std::uint32_t printerCodes = 0x6284;
-  expected[printerCodes + 0] = 2;
-  expected[printerCodes + 1] = 0x1B;
-  expected[printerCodes + 2] = 0x21;
-  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), expected);
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), withFirstPrinterCodeEscBang(before));
 }
 
 TEST_F(WineConsole, F10AndCtrlCLeaveTheMainMenu) {
