@@ -170,23 +170,40 @@ TEST(KeyboardProtocolQuery, GoesOnlyToTerminalsThatSayTheyMayHaveIt) {
   }
 }
 
-// The question about "meta sends Escape" comes before the program sets it; a user who had it
-// set already keeps it set at the end. Plain xterm is never asked for the keyboard protocol.
-TEST_F(KeyLines, AsksBeforeSettingAndKeepsTheUsersOwnMetaSetting) {
-  for (bool usersOwn : {false, true}) {
+// "Meta sends Escape" is asked about before the program sets it and after. A user who had it
+// set already keeps it set at the end; where the setting did not take, Alt comes as the eighth
+// bit (Alt+x as ø). Plain xterm is never asked for the keyboard protocol.
+TEST_F(KeyLines, AsksAboutMetaBeforeAndAfterSettingIt) {
+  struct Answers {
+    char before;
+    char after;
+    bool resetAtEnd;
+    const char* altX;  // the line for the bytes of ø
+  };
+  for (Answers a :
+       {Answers{'1', '1', false, "c3 b8  ->  none"}, Answers{'2', '1', true, "c3 b8  ->  none"},
+        Answers{'2', '2', true, "c3 b8  ->  0x2D00  Alt-X"}}) {
+    std::string what = std::string("answers ") + a.before + ", " + a.after;
     PtySession session(keyTest());
     ASSERT_TRUE(session.settle());
     const std::string& out = session.output();
-    ASSERT_NE(out.find(kMetaSendsEscapeQuery), std::string::npos);
-    EXPECT_LT(out.find(kMetaSendsEscapeQuery), out.find(kMetaSendsEscape));
+    std::size_t asked = out.find(kMetaSendsEscapeQuery);
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_LT(asked, out.find(kMetaSendsEscape));
+    EXPECT_GT(out.find(kMetaSendsEscapeQuery, asked + 1), out.find(kMetaSendsEscape));
     EXPECT_EQ(out.find(kProtocolQuery), std::string::npos);
-    session.send(usersOwn ? "\x1b[?1036;1$y" : "\x1b[?1036;2$y");
-    ASSERT_TRUE(waitForOutput(session, "answer: mode 1036"));
+    session.send(std::string("\x1b[?1036;") + a.before + "$y\x1b[?1036;" + a.after + "$y");
+    ASSERT_TRUE(waitForOutput(session, "answer: mode 1036")) << what;
     std::size_t answered = session.output().size();
+    session.send("\xc3\xb8");
+    ASSERT_TRUE(waitForOutput(session, "c3 b8", answered)) << what;
+    EXPECT_NE(session.screen().dump().find(a.altX), std::string::npos) << what << "\n"
+                                                                       << session.screen().dump();
     session.send("\x03");
     EXPECT_EQ(session.finish().code, 0);
-    EXPECT_EQ(session.output().find(kMetaSendsEscapeOff, answered) == std::string::npos, usersOwn)
-        << (usersOwn ? "the user's own setting" : "set by the program");
+    EXPECT_EQ(session.output().find(kMetaSendsEscapeOff, answered) != std::string::npos,
+              a.resetAtEnd)
+        << what;
   }
   Launch kitty = keyTest();
   kitty.env.emplace_back("KITTY_WINDOW_ID", "1");

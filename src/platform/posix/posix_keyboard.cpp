@@ -81,13 +81,18 @@ void TerminalInput::answer(const TerminalReply& reply) {
       decoder_.setKeyboardProtocol(true);
       break;
     case TerminalReply::Kind::Mode:
-      // "Meta sends Escape" as it was before the program set it (DECRQM states: 1 set, 2 reset,
-      // 3 permanently set, 4 permanently reset). Set already is the user's own choice, kept at
-      // the end; permanently reset leaves Alt as the eighth bit. A terminal that does not know
-      // the mode sends an Esc prefix, or nothing, for Alt.
-      if (reply.mode == 1036) {
-        if (reply.value == 1 || reply.value == 3) terminal_.keepMetaSendsEscape();
-        decoder_.setEightBitMeta(reply.value == 4);
+      // "Meta sends Escape" (DECRQM states: 1 set, 2 reset, 3 permanently set, 4 permanently
+      // reset). The first answer is the user's own setting: set already, it stays set at the
+      // end. The second tells whether the program's setting took: still reset, Alt comes as
+      // the eighth bit. A terminal that does not know the mode sends an Esc prefix, or nothing,
+      // for Alt.
+      if (reply.mode == 1036 && metaAnswers_ < 2) {
+        bool set = reply.value == 1 || reply.value == 3;
+        if (metaAnswers_++ == 0) {
+          if (set) terminal_.keepMetaSendsEscape();
+        } else {
+          decoder_.setEightBitMeta(reply.value == 2 || reply.value == 4);
+        }
       }
       // Set or reset, the mode is there to use; fixed or unknown, it is not.
       if (reply.mode == 2026 && synchronizedOutput_) {

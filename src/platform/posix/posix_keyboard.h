@@ -55,6 +55,7 @@ class TerminalInput {
   std::array<std::uint8_t, 256> bytes_{};
   std::vector<TerminalReply> answers_;
   std::function<void(bool)> synchronizedOutput_;
+  int metaAnswers_ = 0;  // of "meta sends Escape": before the program set it, then after
 };
 
 class PosixKeyboard final : public Keyboard {

@@ -61,12 +61,12 @@ constexpr std::array<InputMode, 2> kInputModes = {{
 }};
 constexpr int kMetaSendsEscape = 1 << 0;
 constexpr int kDisambiguateKeys = 1 << 1;
-// The questions to the terminal; the answers come among the keys, whenever they come, and
-// nothing waits for them. Asked before "meta sends Escape" is set: whether the user has it set
-// already. Then whether the terminal has synchronized output (mode 2026), and, where it may,
-// the keyboard protocol.
+// The questions to the terminal; the answers come among the keys, in the order asked, whenever
+// they come, and nothing waits for them. "Meta sends Escape" is asked about before it is set
+// (whether the user has it set already) and after (whether the setting took). Then whether the
+// terminal has synchronized output (mode 2026), and, where it may, the keyboard protocol.
 constexpr std::string_view kMetaSendsEscapeQuery = "\x1b[?1036$p";
-constexpr std::string_view kLaterQueries = "\x1b[?2026$p";
+constexpr std::string_view kLaterQueries = "\x1b[?1036$p\x1b[?2026$p";
 constexpr std::string_view kKeyboardProtocolQuery = "\x1b[?u";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
