@@ -1,6 +1,8 @@
 #include "platform/posix/terminfo.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
+#include <term.h>
 
 namespace dz::posix {
 namespace {
@@ -16,6 +18,39 @@ TEST(TerminalDescription, ReadsStandardAndExtendedCapabilitiesOfAnEntry) {
   EXPECT_FALSE(xterm.flag("kDC5"));
   EXPECT_EQ(xterm.number("colors"), 256);
   EXPECT_FALSE(xterm.string("no-such-capability").has_value());
+}
+
+// The entry, read in place, gives every capability as the library gives it when asked by name.
+TEST(TerminalDescription, EveryCapabilityIsWhatTheLibraryAnswers) {
+  for (const char* term :
+       {"xterm-256color", "rxvt-unicode-256color", "linux", "screen-256color", "konsole", "st"}) {
+    TerminalDescription described = TerminalDescription::load(term);
+    if (!described.found()) continue;
+    int error = 0;
+    ASSERT_EQ(setupterm(term, -1, &error), OK) << term;
+    for (int i = 0; strnames[i] != nullptr; ++i) {
+      const char* value = tigetstr(strnames[i]);
+      bool present = value != nullptr && value != reinterpret_cast<const char*>(-1);
+      EXPECT_EQ(described.string(strnames[i]),
+                present ? std::optional<std::string_view>(value) : std::nullopt)
+          << term << " " << strnames[i];
+    }
+    for (int i = 0; boolnames[i] != nullptr; ++i) {
+      EXPECT_EQ(described.flag(boolnames[i]), tigetflag(boolnames[i]) > 0)
+          << term << " " << boolnames[i];
+    }
+    for (const char* extended : {"kDC5", "kUP3", "kLFT", "kNXT7", "Ss", "Se", "E3", "Ms"}) {
+      const char* value = tigetstr(extended);
+      bool present = value != nullptr && value != reinterpret_cast<const char*>(-1);
+      EXPECT_EQ(described.string(extended),
+                present ? std::optional<std::string_view>(value) : std::nullopt)
+          << term << " " << extended;
+    }
+    for (const char* extended : {"XT", "AX", "Su", "Tc"}) {
+      EXPECT_EQ(described.flag(extended), tigetflag(extended) > 0) << term << " " << extended;
+    }
+    del_curterm(cur_term);
+  }
 }
 
 TEST(TerminalDescription, MissingOrEmptyNamesDescribeNothing) {

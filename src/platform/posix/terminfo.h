@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dz::posix {
 
@@ -27,15 +29,18 @@ class TerminalDescription {
   [[nodiscard]] std::optional<std::string_view> string(std::string_view name) const;
   [[nodiscard]] bool flag(std::string_view name) const;
   [[nodiscard]] std::optional<int> number(std::string_view name) const;
-  [[nodiscard]] const std::map<std::string, std::string, std::less<>>& strings() const {
+  // Every string capability, by name.
+  [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& strings() const {
     return strings_;
   }
 
  private:
+  // Sorted by name: filled once, then only searched, and without a node to allocate for each
+  // of the few hundred capabilities of an entry.
   bool found_ = false;
-  std::map<std::string, std::string, std::less<>> strings_;
-  std::set<std::string, std::less<>> flags_;
-  std::map<std::string, int, std::less<>> numbers_;
+  std::vector<std::pair<std::string, std::string>> strings_;
+  std::vector<std::string> flags_;
+  std::vector<std::pair<std::string, int>> numbers_;
 };
 
 }  // namespace dz::posix
