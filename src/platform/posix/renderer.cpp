@@ -134,15 +134,20 @@ std::size_t digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-// The length of steps(count, single, final): `single` is one byte where there is one.
-std::size_t stepsCost(int count, bool hasSingle) {
-  std::size_t csi = 3 + (count == 1 ? 0 : digits(count));
-  return hasSingle ? std::min(static_cast<std::size_t>(count), csi) : csi;
-}
-
 // A sequence with a count, the count left out where it is 1: ECH, REP.
 std::string counted(int count, char final) {
   return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + final;
+}
+
+// The length of counted(count, final), counted rather than written.
+std::size_t countedCost(int count) {
+  return 3 + (count == 1 ? 0 : digits(count));
+}
+
+// The length of steps(count, single, final): `single` is one byte where there is one.
+std::size_t stepsCost(int count, bool hasSingle) {
+  std::size_t csi = countedCost(count);
+  return hasSingle ? std::min(static_cast<std::size_t>(count), csi) : csi;
 }
 
 // The longest cursor move there is: CSI rr ; cc H.
@@ -308,9 +313,12 @@ struct Renderer::RowPlan {
 Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32_t* want, int row,
                                     bool downIsBlank) const {
   const std::uint32_t* had = &shown_[static_cast<std::size_t>(row * kScreenCols)];
+  int first = -1;
   int last = -1;
   for (int col = 0; col < kScreenCols; ++col) {
-    if (want[col] != had[col]) last = col;
+    if (want[col] == had[col]) continue;
+    if (first < 0) first = col;
+    last = col;
   }
   RowPlan plan;
   if (last < 0) return plan;
@@ -357,9 +365,10 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
     std::array<State, kMaxStates> states;
     int count = 0;
   };
+  // Up to the first change the cursor stays where it was: nothing before it is written.
   std::array<Boundary, kScreenCols + 1> at;
-  at[0].states[0] = {0, -1, pen_, -1, -1, std::nullopt};
-  at[0].count = 1;
+  at[first].states[0] = {0, -1, pen_, -1, -1, std::nullopt};
+  at[first].count = 1;
   auto samePen = [this](Pen a, Pen b) {
     return a == b || (a != kUnknownPen && b != kUnknownPen && styleClass_[a] == styleClass_[b]);
   };
@@ -381,11 +390,8 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
     }
   };
   auto position = [&](int x) { return x < 0 ? at_ : Position{row, x}; };
-  auto reach = [&](const State& s, int col, Pen pen) {
-    return moveCost(position(s.x), row, col) + styleCost(s.pen, pen);
-  };
 
-  for (int col = 0; col < kScreenCols; ++col) {
+  for (int col = first; col < kScreenCols; ++col) {
     bool changed = want[col] != had[col];
     Cell cell = screen.at(row, col);
     std::uint32_t look = want[col];
@@ -395,6 +401,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       if (!changed) offer(col + 1, {s.cost, s.x, s.pen, col, i, std::nullopt});
       // Writing over unchanged cells pays only across a gap shorter than the longest move.
       if (col > last || (!changed && (s.x != col || gap[col] > kLongestMove))) continue;
+      const std::size_t move = moveCost(position(s.x), row, col);
       // Pens that draw this cell: for a blank, any that shows the same background.
       std::array<Pen, 4> pens{cell.attr, kUnknownPen, kUnknownPen, kUnknownPen};
       if (blank) {
@@ -406,7 +413,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       for (Pen pen : pens) {
         if (pen == kUnknownPen) continue;
         if (blank && !spaceShows(pen, look)) continue;
-        std::size_t base = s.cost + reach(s, col, pen);
+        std::size_t base = s.cost + move + styleCost(s.pen, pen);
         offer(col + 1, {base + glyphBytes, col + 1, pen, col, i,
                         Step{Step::Kind::Print, col, col + 1, pen}});
         // Some terminals repeat only a character of one byte.
@@ -415,7 +422,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
         int lastChanged = std::max(std::min(lastChange[col], end - 1), col);
         for (int stop : {end, lastChanged + 1}) {
           if (stop - col < 2) continue;
-          offer(stop, {base + glyphBytes + counted(stop - col - 1, 'b').size(), stop, pen, col, i,
+          offer(stop, {base + glyphBytes + countedCost(stop - col - 1), stop, pen, col, i,
                        Step{Step::Kind::Repeat, col, stop, pen}});
         }
       }
@@ -426,11 +433,11 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       std::array<Pen, 4> erasers{s.pen, cell.attr, nextPen[end], withGround(s.pen, cell.attr)};
       for (Pen pen : erasers) {
         if (erasedLook(pen) != look) continue;
-        std::size_t bytes = toEnd && can_.eraseLine ? 3 : counted(end - col, 'X').size();
+        std::size_t bytes = toEnd && can_.eraseLine ? 3 : countedCost(end - col);
         Step::Kind kind =
             toEnd && downIsBlank && can_.eraseDown ? Step::Kind::EraseDown : Step::Kind::Erase;
-        offer(end,
-              {s.cost + reach(s, col, pen) + bytes, col, pen, col, i, Step{kind, col, end, pen}});
+        offer(end, {s.cost + move + styleCost(s.pen, pen) + bytes, col, pen, col, i,
+                    Step{kind, col, end, pen}});
       }
     }
   }
