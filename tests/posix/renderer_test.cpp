@@ -129,11 +129,44 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   return ::testing::AssertionSuccess();
 }
 
+// As a monochrome display shows each cell: black on black as nothing, a blank as the default
+// background (bold and blink make no difference to it), and otherwise the glyph with bold,
+// underline, reverse video and blink.
+::testing::AssertionResult showsMonochrome(const VtScreen& term, const ScreenImage& image) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      Cell cell = image.at(row, col);
+      bool visible = (cell.attr & 0x77) != 0;
+      CellLook want;
+      want.text = visible ? cp437::glyphUtf8(cell.ch) : " ";
+      want.underline = (cell.attr & 0x77) == 0x01;
+      want.reverse = (cell.attr & 0x77) == 0x70;
+      bool blank = want.text == " " && !want.underline && !want.reverse;
+      want.bold = !blank && (cell.attr & 0x08) != 0;
+      want.blink = !blank && (cell.attr & 0x80) != 0;
+      CellLook got = term.cell(row, col);
+      if (got.text != want.text || got.underline != want.underline || got.reverse != want.reverse ||
+          got.bg != Colour{} || (!blank && (got.bold != want.bold || got.blink != want.blink))) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": attribute " << int(cell.attr) << " shows "
+               << got.text << (got.bold ? " bold" : "") << (got.underline ? " underlined" : "")
+               << (got.reverse ? " reversed" : "") << (got.blink ? " blinking" : "") << " on "
+               << test::describe(got.bg) << "\n"
+               << term.dump();
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 constexpr TerminalAbilities kEverything{true, true, true, true, true, true};
 
+// Every way of erasing, on a terminal that erases in the colour in force and on one that erases
+// in its default colours, and with none.
 TEST(Renderer, ScatteredChangesEndAsTheImage) {
-  for (TerminalAbilities can : {TerminalAbilities{}, kEverything}) {
-    for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+  for (TerminalAbilities can :
+       {TerminalAbilities{}, kEverything, TerminalAbilities{false, true, true, true, true, true}}) {
+    for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor, ColorMode::Monochrome}) {
       Rendering r(mode, can);
       std::mt19937 random(7);
       r.update();
@@ -156,6 +189,9 @@ TEST(Renderer, ScatteredChangesEndAsTheImage) {
         ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
         if (mode == ColorMode::Ansi16) {
           ASSERT_TRUE(showsExactly(r.term(), r.image)) << "round " << round;
+        }
+        if (mode == ColorMode::Monochrome) {
+          ASSERT_TRUE(showsMonochrome(r.term(), r.image)) << "round " << round;
         }
       }
     }
