@@ -486,23 +486,27 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
-// With `ulimit -f` below the offset of the block, the write fails instead of the process.
+// With `ulimit -f` below the block, or inside it, where the kernel would take the block's
+// first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  sample("3.00");
-  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
-  Surroundings limited;
-  limited.fileSizeLimit = 10 * 1024;
-  PtySession session(launch(), limited);
-  ASSERT_TRUE(session.settle());
-  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
-    session.send(key);
-    if (!session.settle()) break;
+  constexpr long kPrinterCodes = 0x6284;
+  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+    sample("3.00");
+    std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+    Surroundings limited;
+    limited.fileSizeLimit = limit;
+    PtySession session(launch(), limited);
+    ASSERT_TRUE(session.settle());
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+      session.send(key);
+      if (!session.settle()) break;
+    }
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 101) << limit;
+    EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << limit;
+    EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before) << limit;
   }
-  Finish end = session.finish();
-  EXPECT_EQ(end.code, 101);
-  EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
-  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
-  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
 }
 
 // Raw mode is set on standard input's terminal; output to another would stay cooked there.
