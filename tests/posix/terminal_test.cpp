@@ -422,6 +422,27 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
+// Stopped, the program has given the terminal back; a shell's `kill %1` then sends SIGTERM and
+// SIGCONT. The terminal may be the shell's by then: the program leaves it alone, with what the
+// user typed meanwhile.
+TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped());
+  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
+  std::size_t written = session.bytesWritten();
+  session.send("ls\r");
+  session.signal(SIGTERM);
+  session.signal(SIGCONT);
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 128 + SIGTERM);
+  EXPECT_EQ(session.output().substr(written), "ls\r\n");  // the terminal's own echo
+  EXPECT_EQ(session.unreadInput(), 3);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
 // Started as the command of a new session, or in the group of the shell that leads it, the
 // program's group is orphaned: the kernel would not stop it, so the terminal stays raw.
 TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
