@@ -127,6 +127,7 @@ TEST_F(Program, HostPathsNameWhatWasTyped) {
            {"My Dir", here + "\\MYDIR~1\\TL.COM", true},
            {"~/My Dir/TL.COM", here + "\\MYDIR~1\\TL.COM", true},
            {".", here + "\\TL.COM", true},
+           {"tl.com", here + "\\TL.COM", true},
            {"~/tolvnae", here + "\\TOLVNAE\\TL.COM", false},
            {"~/My Dir/tolvnae/TL.COM", here + "\\MYDIR~1\\TOLVNAE\\TL.COM", false},
        }) {
