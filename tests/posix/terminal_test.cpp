@@ -576,6 +576,26 @@ TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
   EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
 }
 
+TEST_F(Program, TheResizeRequestKeepsWhatIsAlreadyLargeEnough) {
+  sample("3.00");
+  struct Case {
+    int rows;
+    int cols;
+    std::string request;
+  };
+  for (const Case& c : std::vector<Case>{{24, 132, "\x1b[8;25;132t"}, {40, 70, "\x1b[8;40;80t"}}) {
+    Launch small = launch();
+    small.rows = c.rows;
+    small.cols = c.cols;
+    PtySession session(small);
+    ASSERT_TRUE(session.settle());
+    EXPECT_NE(session.output().find(c.request), std::string::npos) << c.request;
+    EXPECT_EQ(session.output().find(kResizeRequest), std::string::npos) << c.request;
+    session.send(kAltX);
+    EXPECT_EQ(session.finish().code, 0);
+  }
+}
+
 TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
   sample("3.00");
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
