@@ -127,6 +127,7 @@ TEST_F(Program, HostPathsNameWhatWasTyped) {
            {"My Dir", here + "\\MYDIR~1\\TL.COM", true},
            {"~/My Dir/TL.COM", here + "\\MYDIR~1\\TL.COM", true},
            {".", here + "\\TL.COM", true},
+           {"tl.com", here + "\\TL.COM", true},
            {"~/tolvnae", here + "\\TOLVNAE\\TL.COM", false},
            {"~/My Dir/tolvnae/TL.COM", here + "\\MYDIR~1\\TOLVNAE\\TL.COM", false},
        }) {
@@ -598,6 +599,26 @@ TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
   ASSERT_TRUE(session.settle());
   EXPECT_EQ(resizeRequests(session), 1);
   EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
+}
+
+TEST_F(Program, TheResizeRequestKeepsWhatIsAlreadyLargeEnough) {
+  sample("3.00");
+  struct Case {
+    int rows;
+    int cols;
+    std::string request;
+  };
+  for (const Case& c : std::vector<Case>{{24, 132, "\x1b[8;25;132t"}, {40, 70, "\x1b[8;40;80t"}}) {
+    Launch small = launch();
+    small.rows = c.rows;
+    small.cols = c.cols;
+    PtySession session(small);
+    ASSERT_TRUE(session.settle());
+    EXPECT_NE(session.output().find(c.request), std::string::npos) << c.request;
+    EXPECT_EQ(session.output().find(kResizeRequest), std::string::npos) << c.request;
+    session.send(kAltX);
+    EXPECT_EQ(session.finish().code, 0);
+  }
 }
 
 TEST_F(Program, KeysTypedWhileSmallChangeNothing) {
