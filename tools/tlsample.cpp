@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
       operands.emplace_back(arg);
     }
   }
-  if (operands.size() != 2) return usageError("VERSION and DIR are needed");
+  if (operands.size() < 2) return usageError("VERSION and DIR are needed");
+  if (operands.size() > 2) return usageError("unexpected argument '" + operands[2] + "'");
   auto file = dz::sample::buildSampleFile(operands[0]);
   if (!file) return usageError("unknown version '" + operands[0] + "'");
 

@@ -153,7 +153,7 @@ void showFreeSpace(Screen& screen, int freeSpace) {
 
 void showMessage(Screen& screen, ScriptView message) {
   screen.cursorPos = kMessageStart;
-  screen.currentAttr = 0x07;
+  screen.currentAttr = attr::kText;
   showError(screen, message);
 }
 
@@ -279,7 +279,7 @@ std::optional<std::size_t> showMacroEntry(Screen& screen, MacroBlockView block, 
   std::array<std::uint8_t, 9> label = {
       '[', 'C', 't', 'r', 'l', '-', 'F', static_cast<std::uint8_t>('0' + (index + 1) % 10), ']'};
   screen.cursorPos = {row, kLabelColumn};
-  screen.currentAttr = 0x07;
+  screen.currentAttr = attr::kText;
   screen.writeText(label);
 
   std::optional<std::size_t> next = skipMacroEntry(block, pos);
@@ -288,7 +288,7 @@ std::optional<std::size_t> showMacroEntry(Screen& screen, MacroBlockView block, 
     screen.writeText(kNotAssigned);
   } else {
     std::size_t from = std::min(pos + 2, block.size());
-    screen.currentAttr = 0x0B;
+    screen.currentAttr = attr::kValue;
     screen.writeText(block.subspan(from, std::min(kShownTextLimit, block.size() - from)));
   }
   return next;

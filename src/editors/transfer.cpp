@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "screen/attributes.h"
 #include "screen/line_input.h"
 #include "screen/path_text.h"
 #include "screen/prompts.h"
@@ -164,7 +165,7 @@ Next Transfer::attempt() {
 
 ScreenPos Transfer::drawEntryScreen() {
   screen_.clearScreen();
-  screen_.drawFrame({0, 0}, {24, 79}, 0x06);
+  screen_.drawFrame({0, 0}, {24, 79}, attr::kFrame);
   screen_.showScript(kEntryScreen);
   ScreenPos anchor = screen_.cursorPos;
   screen_.showScript(kEntryPrompt);
@@ -173,7 +174,7 @@ ScreenPos Transfer::drawEntryScreen() {
 
 std::optional<std::string_view> Transfer::enterSource() {
   line_[0] = 0;
-  screen_.currentAttr = 0x70;
+  screen_.currentAttr = attr::kField;
   std::uint16_t ending = editLine(screen_, line_, kFieldStart, kFieldLast);
   // Trailing blanks are gone, so a field of blanks only comes back empty.
   if (line_[0] == 0 || ending == key::kEsc) return std::nullopt;
@@ -196,7 +197,7 @@ void Transfer::showVersions() {
   screen_.writeText(shortenedPath(target_.targetPath, kPathRoom));
   screen_.showScript(kDestinationVersion);
   screen_.writeText(target_.targetMap.label);
-  screen_.currentAttr = 0x07;
+  screen_.currentAttr = attr::kText;
   screen_.showScript(kConfirm);
 }
 
@@ -223,7 +224,7 @@ bool Transfer::readSourceHeader() {
 
 void Transfer::copyGroups() {
   screen_.cursorPos.row = static_cast<std::uint8_t>(screen_.cursorPos.row + 2);
-  screen_.currentAttr = 0x07;
+  screen_.currentAttr = attr::kText;
   std::optional<int> destination = target_.openTarget(OpenMode::Write);
   if (!destination) return;
   destination_ = *destination;

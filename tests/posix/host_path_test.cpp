@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Files.
         {"My Games/tlv/TL.COM", "MYGAME~1\\TLV\\TL.COM", false},
         {"tl.com", "TL.COM", false},
+        // The program file typed in another case than the host's, with no '/' to tell.
+        {"TL.COM", "TL.COM", false},
+        {"Tl.Com", "TL.COM", false},
         {"sub/tl.com", "SUB\\TL.COM", false},
         // Missing parts are spelled, never resolved to something else.
         {"~/tolvnae", "TOLVNAE", false},

@@ -64,6 +64,7 @@ TEST_F(Tlsample, ErrorsNameTheirReasonOnALineOfTheirOwn) {
   for (const Case& c : std::vector<Case>{
            {"9.99 " + dir_.path(), "tlsample: unknown version '9.99'\n"},
            {"3.00", "tlsample: VERSION and DIR are needed\n"},
+           {"3.00 " + dir_.path() + " again", "tlsample: unexpected argument 'again'\n"},
            {"--fast 3.00 " + dir_.path(), "tlsample: unknown option '--fast'\n"},
        }) {
     Ran refused = run(c.args);

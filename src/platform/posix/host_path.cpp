@@ -16,22 +16,9 @@ namespace dz::posix {
 
 namespace {
 
-struct stat statOf(const std::string& path, bool& found) {
-  struct stat st {};
-  found = ::stat(path.c_str(), &st) == 0;
-  return st;
-}
-
 bool isDirectory(const std::string& path) {
-  bool found = false;
-  struct stat st = statOf(path, found);
-  return found && S_ISDIR(st.st_mode);
-}
-
-bool isTargetFile(const std::string& path) {
-  bool found = false;
-  struct stat st = statOf(path, found);
-  return found && S_ISREG(st.st_mode) && dosUpper(path) == "TL.COM";
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> realPath(const std::string& path) {
@@ -62,8 +49,10 @@ std::string expandTilde(std::string_view typed) {
 bool isHostPath(std::string_view typed) {
   if (typed.empty()) return false;
   if (typed.find('/') != std::string_view::npos || typed.starts_with('~')) return true;
+  // The program file in any case, also where the host spells it in another: to DOS it
+  // would be a directory of that name, and the error would name TL.COM\TL.COM.
   std::string name(typed);
-  return isDirectory(name) || isTargetFile(name);
+  return isDirectory(name) || dosUpper(name) == "TL.COM";
 }
 
 std::string parentOf(const std::string& path) {

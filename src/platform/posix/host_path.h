@@ -13,8 +13,7 @@ namespace dz::posix {
 // The text of a host path resolved: "~" expanded, relative to the working directory, the part
 // that exists without "." or ".." and with symbolic links followed, and the part that does
 // not exist appended as typed. Nothing for a text that is not a host path: one without '/',
-// not starting with '~', that names neither an existing directory nor a file called TL.COM in
-// any case.
+// not starting with '~', that names no existing directory and is not TL.COM in any case.
 struct ResolvedHostPath {
   std::string existing;              // absolute, physical
   std::vector<std::string> missing;  // the names below it that do not exist

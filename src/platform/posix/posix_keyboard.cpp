@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -154,9 +155,11 @@ void PosixKeyboard::fitScreen() {
 }
 
 bool PosixKeyboard::askToFit() {
-  // Resize the window to 25 rows by 80 columns (xterm's window operation 8), which most
-  // terminals of that family honour at once.
-  terminal_.write("\x1b[8;25;80t");
+  // Resize the window to at least 25 rows by 80 columns (xterm's window operation 8), which
+  // most terminals of that family honour at once; a side already long enough stays as it is.
+  TerminalSize now = terminal_.size();
+  terminal_.write("\x1b[8;" + std::to_string(std::max(now.rows, 25)) + ";" +
+                  std::to_string(std::max(now.cols, 80)) + "t");
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + std::chrono::milliseconds(250);
   while (!terminal_.size().fits() && Clock::now() < deadline) {

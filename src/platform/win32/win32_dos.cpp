@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/win32/host_names.h"
 
 namespace dz::win32 {
@@ -91,19 +92,7 @@ std::string dosSpellingOf(std::u16string_view hostPath) {
 std::optional<std::u16string> hostPathOf(std::string_view dosPath) {
   if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
   std::u16string host = widen(dosPath.substr(0, 2)) + u"\\";
-  // "." and ".." on the DOS text; ".." at the root stays at the root.
-  std::vector<std::string> parts;
-  std::size_t start = 2;
-  while (start <= dosPath.size()) {
-    std::size_t end = std::min(dosPath.find('\\', start), dosPath.size());
-    std::string part(dosPath.substr(start, end - start));
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
+  std::vector<std::string> parts = resolveDots(dosPath.substr(2), '\\');
   for (std::size_t i = 0; i < parts.size(); ++i) {
     // Windows finds a name and its short name in any case; only an alias of the other rule
     // needs the listing.
