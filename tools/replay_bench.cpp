@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lower_bound.h"
 #include "platform/cp437.h"
 #include "platform/posix/renderer.h"
 #include "replay.h"
@@ -59,7 +60,7 @@ Recording record(const std::vector<KeyRun>& runs, Painting painting) {
   return recording;
 }
 
-// --- the lower bound ---
+// --- what an echo needs ---
 
 int digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
@@ -84,182 +85,6 @@ std::size_t colourChangeBytes(std::optional<std::uint8_t> from, std::uint8_t to)
   if (params == 0) return 0;
   return std::min(full, 3 + chars + params - 1);
 }
-
-// What a cell shows: a blank its background and blink, anything else its glyph and attribute.
-constexpr std::uint32_t kBlank = 0x1000000;
-constexpr std::uint32_t kUnknown = 0xFFFFFFFF;  // what an unknown terminal shows: never a cell
-
-std::uint32_t lookOf(Cell cell) {
-  char32_t glyph = cp437::kGlyphs[cell.ch];
-  if (glyph == U' ') return kBlank | (cell.attr & 0xF0u);
-  return static_cast<std::uint32_t>(glyph) << 8 | cell.attr;
-}
-
-using Looks = std::array<std::uint32_t, kScreenRows * kScreenCols>;
-
-Looks looksOf(const ScreenImage& image) {
-  Looks looks;
-  for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = lookOf(image.cells[i]);
-  return looks;
-}
-
-bool isBlank(std::uint32_t look) {
-  return look != kUnknown && (look & kBlank) != 0;
-}
-// An erase leaves a blank in the background in force, never blinking.
-bool erasable(std::uint32_t look) {
-  return isBlank(look) && (look & 0x80) == 0;
-}
-std::size_t glyphBytes(std::uint32_t look) {
-  if (isBlank(look)) return 1;
-  std::string utf8;
-  cp437::appendUtf8(utf8, static_cast<char32_t>(look >> 8));
-  return utf8.size();
-}
-
-// The fewest bytes of glyphs, repeats, erases and cursor steps that bring the cells from
-// `before` to `after`, by a walk over the cells in reading order. The walk's state is what
-// the terminal shows below the walk (the frame before, or one blank left by an erase to the
-// end of the screen) and how the last cell was reached:
-enum Reached { kGap, kPrinted, kRepeated, kErasedOne, kErasedMore, kErasedToEnd, kReached };
-constexpr int kBases = 9;  // the frame before, then a blank in each of the 8 backgrounds
-
-std::size_t cellsBound(const Looks& before, const Looks& after,
-                       const std::array<bool, kScreenRows>& rowInPlace) {
-  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
-  using Costs = std::array<std::array<std::size_t, kReached>, kBases>;
-  Costs now;
-  for (auto& base : now) base.fill(kNever);
-  now[0][kGap] = 0;
-  for (int g = 0; g < 8; ++g) now[1 + g][kGap] = 4;  // CSI 2 J, wherever the cursor is
-  std::array<bool, kScreenRows * kScreenCols + 1> sameToRowEnd{};
-  for (int i = kScreenRows * kScreenCols - 1; i >= 0; --i) {
-    bool rowEnd = i % kScreenCols == kScreenCols - 1;
-    sameToRowEnd[static_cast<std::size_t>(i)] =
-        rowEnd || (after[static_cast<std::size_t>(i) + 1] == after[static_cast<std::size_t>(i)] &&
-                   sameToRowEnd[static_cast<std::size_t>(i) + 1]);
-  }
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    int col = static_cast<int>(i) % kScreenCols;
-    std::uint32_t want = after[i];
-    // An erase to the end of the screen (CSI J) before this cell, from wherever the walk is.
-    std::size_t fromAnywhere = kNever;
-    for (const auto& base : now) {
-      for (int k = 0; k < kReached; ++k) {
-        bool goesOn = k == kPrinted || k == kRepeated;
-        fromAnywhere = std::min(fromAnywhere, base[static_cast<std::size_t>(k)] + (goesOn ? 0 : 1));
-      }
-    }
-    for (int g = 0; g < 8; ++g) now[1 + g][kGap] = std::min(now[1 + g][kGap], fromAnywhere + 3);
-    Costs next;
-    for (auto& base : next) base.fill(kNever);
-    for (int b = 0; b < kBases; ++b) {
-      std::uint32_t shown = b == 0 ? before[i] : kBlank | static_cast<std::uint32_t>((b - 1) << 4);
-      bool unchanged = want == shown || (b == 0 && rowInPlace[i / kScreenCols]);
-      auto& to = next[static_cast<std::size_t>(b)];
-      auto relax = [&to](Reached k, std::size_t cost) { to[k] = std::min(to[k], cost); };
-      for (int k = 0; k < kReached; ++k) {
-        std::size_t cost = now[static_cast<std::size_t>(b)][static_cast<std::size_t>(k)];
-        if (cost >= kNever) continue;
-        bool goesOn = k == kPrinted || k == kRepeated;
-        std::size_t step = goesOn ? 0 : 1;  // any cursor move takes a byte at least
-        bool sameAsLast = i > 0 && after[i - 1] == want;
-        if (unchanged) relax(kGap, cost);
-        relax(kPrinted, cost + glyphBytes(want) + step);
-        // A repeat (CSI b) goes on from the glyph before it, or repeats one written elsewhere.
-        if (goesOn && sameAsLast) relax(kRepeated, cost + (k == kPrinted ? 3 : 0));
-        relax(kRepeated, cost + 3 + step);
-        if (!erasable(want)) continue;
-        // Erases (CSI X, CSI K) leave the cursor where they start.
-        relax(kErasedOne, cost + 3 + step);
-        if ((k == kErasedOne || k == kErasedMore) && col > 0 && sameAsLast) {
-          relax(kErasedMore, cost + (k == kErasedOne ? 1 : 0));
-        }
-        if (sameToRowEnd[i]) relax(kErasedToEnd, cost + 3 + step);
-        if (k == kErasedToEnd && col > 0) relax(kErasedToEnd, cost);
-      }
-    }
-    now = next;
-  }
-  std::size_t best = kNever;
-  for (const auto& base : now) best = std::min(best, *std::min_element(base.begin(), base.end()));
-  // The cursor may stand where the first of them starts.
-  return best > 0 ? best - 1 : 0;
-}
-
-class Bound {
- public:
-  std::size_t frame(const ScreenImage* before, const ScreenImage& after) {
-    Looks was;
-    was.fill(kUnknown);
-    if (before != nullptr) was = looksOf(*before);
-    Looks is = looksOf(after);
-    std::array<bool, kScreenRows> inPlace{};
-    std::size_t cells = cellsBound(was, is, inPlace);
-    // Rows that the terminal shows elsewhere may be moved there, by one byte at least (a line
-    // feed on the last row scrolls them all).
-    bool anyMoved = false;
-    for (int row = 0; row < kScreenRows; ++row) {
-      auto at = [](const Looks& looks, int r) { return looks.begin() + r * kScreenCols; };
-      if (std::equal(at(is, row), at(is, row) + kScreenCols, at(was, row))) continue;
-      for (int other = 0; other < kScreenRows && !inPlace[static_cast<std::size_t>(row)]; ++other) {
-        if (std::equal(at(is, row), at(is, row) + kScreenCols, at(was, other))) {
-          inPlace[static_cast<std::size_t>(row)] = anyMoved = true;
-        }
-      }
-    }
-    if (anyMoved) cells = std::min(cells, 1 + cellsBound(was, is, inPlace));
-    return cells + colours(was, is) + cursor(before, after, cells);
-  }
-
- private:
-  // Every rendition that a changed glyph needs is set at least once, and every background of
-  // changed blanks not among them; but the one in force may do for one of them. Setting a
-  // rendition takes CSI 5 m at the least, one with no blink CSI 25 m, CSI 3x m and the like.
-  static std::size_t colours(const Looks& was, const Looks& is) {
-    std::array<bool, 256> style{};
-    std::array<bool, 16> ground{};  // background and blink
-    for (std::size_t i = 0; i < is.size(); ++i) {
-      if (is[i] == was[i]) continue;
-      if (isBlank(is[i])) {
-        ground[(is[i] >> 4) & 0x0F] = true;
-      } else {
-        style[is[i] & 0xFF] = true;
-      }
-    }
-    std::size_t total = 0, most = 0;
-    for (int attr = 0; attr < 256; ++attr) {
-      if (!style[static_cast<std::size_t>(attr)]) continue;
-      std::size_t cost = (attr & 0x80) != 0 ? 4 : 5;
-      total += cost;
-      most = std::max(most, cost);
-      ground[static_cast<std::size_t>(attr >> 4)] = false;
-    }
-    for (bool needed : ground) {
-      if (!needed) continue;
-      total += 4;
-      most = std::max<std::size_t>(most, 4);
-    }
-    return total - most;
-  }
-
-  // The cursor shown or hidden (CSI ? 25 h/l), its shape (CSI n SP q), and a step to it when
-  // nothing else was written.
-  std::size_t cursor(const ScreenImage* before, const ScreenImage& after, std::size_t cells) {
-    bool visible = after.cursor.row < kScreenRows && after.cursor.col < kScreenCols &&
-                   after.look != posix::CursorLook::Hidden;
-    std::size_t bytes = 0;
-    if (before != nullptr && visible != visible_) bytes += 6;
-    if (visible && shape_ && *shape_ != after.look) bytes += 5;
-    if (visible && cells == 0 && before != nullptr && before->cursor != after.cursor) bytes += 1;
-    visible_ = visible;
-    if (visible) shape_ = after.look;
-    return bytes;
-  }
-
-  bool visible_ = true;
-  std::optional<posix::CursorLook> shape_;
-};
 
 // What echoing one key costs at best, for a key that changes nothing else: the glyph, its
 // colour and the step back onto the cell; nothing at all when the cell already shows it.
@@ -382,7 +207,7 @@ int report() {
     perRun[r].keys = runs[r].keys.size();
     runOfKey.insert(runOfKey.end(), runs[r].keys.size(), r);
   }
-  Bound bound;
+  LowerBound bound;
   std::size_t startUpBound = bound.frame(nullptr, ours.frames[0].image);
   std::size_t echoKeys = 0, echoExcess = 0, underBound = 0;
   std::optional<std::uint8_t> lastDrawn;  // the rendition of the last cell drawn, as a guess

@@ -348,6 +348,12 @@ termios PtySession::modes() const {
   return now;
 }
 
+int PtySession::unreadInput() const {
+  int unread = 0;
+  ioctl(slave_, FIONREAD, &unread);
+  return unread;
+}
+
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
                                                const std::string& output) {
   int err[2];

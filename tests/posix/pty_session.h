@@ -90,6 +90,8 @@ class PtySession {
   // The terminal's modes as the program leaves them, and as they were before it ran.
   [[nodiscard]] termios modes() const;
   [[nodiscard]] const termios& modesBefore() const { return before_; }
+  // Bytes typed that no process has read yet.
+  [[nodiscard]] int unreadInput() const;
 
  private:
   bool drain();

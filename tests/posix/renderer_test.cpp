@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "lower_bound.h"
 #include "platform/cp437.h"
 #include "platform/posix/posix_video.h"
 #include "replay.h"
@@ -129,11 +130,44 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   return ::testing::AssertionSuccess();
 }
 
+// As a monochrome display shows each cell: black on black as nothing, a blank as the default
+// background (bold and blink make no difference to it), and otherwise the glyph with bold,
+// underline, reverse video and blink.
+::testing::AssertionResult showsMonochrome(const VtScreen& term, const ScreenImage& image) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      Cell cell = image.at(row, col);
+      bool visible = (cell.attr & 0x77) != 0;
+      CellLook want;
+      want.text = visible ? cp437::glyphUtf8(cell.ch) : " ";
+      want.underline = (cell.attr & 0x77) == 0x01;
+      want.reverse = (cell.attr & 0x77) == 0x70;
+      bool blank = want.text == " " && !want.underline && !want.reverse;
+      want.bold = !blank && (cell.attr & 0x08) != 0;
+      want.blink = !blank && (cell.attr & 0x80) != 0;
+      CellLook got = term.cell(row, col);
+      if (got.text != want.text || got.underline != want.underline || got.reverse != want.reverse ||
+          got.bg != Colour{} || (!blank && (got.bold != want.bold || got.blink != want.blink))) {
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": attribute " << int(cell.attr) << " shows "
+               << got.text << (got.bold ? " bold" : "") << (got.underline ? " underlined" : "")
+               << (got.reverse ? " reversed" : "") << (got.blink ? " blinking" : "") << " on "
+               << test::describe(got.bg) << "\n"
+               << term.dump();
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 constexpr TerminalAbilities kEverything{true, true, true, true, true, true};
 
+// Every way of erasing, on a terminal that erases in the colour in force and on one that erases
+// in its default colours, and with none.
 TEST(Renderer, ScatteredChangesEndAsTheImage) {
-  for (TerminalAbilities can : {TerminalAbilities{}, kEverything}) {
-    for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+  for (TerminalAbilities can :
+       {TerminalAbilities{}, kEverything, TerminalAbilities{false, true, true, true, true, true}}) {
+    for (ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor, ColorMode::Monochrome}) {
       Rendering r(mode, can);
       std::mt19937 random(7);
       r.update();
@@ -156,6 +190,9 @@ TEST(Renderer, ScatteredChangesEndAsTheImage) {
         ASSERT_TRUE(showsImage(r, mode)) << "round " << round << "\n" << r.term().dump();
         if (mode == ColorMode::Ansi16) {
           ASSERT_TRUE(showsExactly(r.term(), r.image)) << "round " << round;
+        }
+        if (mode == ColorMode::Monochrome) {
+          ASSERT_TRUE(showsMonochrome(r.term(), r.image)) << "round " << round;
         }
       }
     }
@@ -496,6 +533,48 @@ INSTANTIATE_TEST_SUITE_P(
         {"erases in its default colours", {false, true, true, true, true, true}, false},
         {"can do nothing but move and colour", {}, false},
     }));
+
+// The benchmark's bound is one that no way of writing a frame comes in under: here a list that
+// scrolls by a row while a mark moves in every row, written by scrolling the whole screen and
+// patching the marks, and by our renderer. No row of the frame before is one of the new frame.
+TEST(LowerBound, NoWayOfWritingAFrameComesInUnderIt) {
+  Rendering r(ColorMode::Ansi16, kEverything);
+  // Each entry unlike the ones beside it, in every column.
+  auto line = [](int n, int mark) {
+    std::string text(kScreenCols, ' ');
+    for (int col = 0; col < 40; ++col)
+      text[static_cast<std::size_t>(col)] = static_cast<char>('A' + (n * 7 + col) % 26);
+    text[static_cast<std::size_t>(mark)] = '*';
+    return text;
+  };
+  auto fill = [&r](int row, const std::string& text) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      r.image.at(row, col) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(col)]), 0x1E};
+    }
+  };
+  for (int row = 0; row < kScreenRows; ++row) fill(row, line(row, 50));
+  r.image.cursor = kHidden;
+  r.update();
+  const ScreenImage before = r.image;
+  std::string written = "\x1b[0;93;44m\x1b[25H\n";
+  for (int row = 0; row < kScreenRows - 1; ++row) {
+    fill(row, line(row + 1, 60));
+    written += "\x1b[" + std::to_string(row + 1) + ";51H \x1b[9C*";
+  }
+  fill(kScreenRows - 1, line(kScreenRows, 60));
+  written += "\x1b[25H" + line(kScreenRows, 60).substr(0, 40) + "\x1b[20C*";
+  r.term().feed(written);
+  ASSERT_TRUE(showsExactly(r.term(), r.image));
+  bench::LowerBound bound;
+  (void)bound.frame(nullptr, before);
+  std::size_t least = bound.frame(&before, r.image);
+  EXPECT_LE(least, written.size());
+  Rendering ours(ColorMode::Ansi16, kEverything);
+  ours.image = before;
+  (void)ours.update();
+  ours.image = r.image;
+  EXPECT_LE(least, ours.update().size());
+}
 
 TEST(Renderer, InvalidatedTerminalIsDrawnAgain) {
   Rendering r(ColorMode::Ansi16);

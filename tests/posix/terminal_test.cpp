@@ -423,6 +423,27 @@ TEST_F(Program, StopRestoresAndContinueTakesTheTerminalBack) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
+// Stopped, the program has given the terminal back; a shell's `kill %1` then sends SIGTERM and
+// SIGCONT. The terminal may be the shell's by then: the program leaves it alone, with what the
+// user typed meanwhile.
+TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
+  sample("3.00");
+  PtySession session(launch());
+  ASSERT_TRUE(session.settle());
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitStopped());
+  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
+  std::size_t written = session.bytesWritten();
+  session.send("ls\r");
+  session.signal(SIGTERM);
+  session.signal(SIGCONT);
+  Finish end = session.finish();
+  EXPECT_EQ(end.code, 128 + SIGTERM);
+  EXPECT_EQ(session.output().substr(written), "ls\r\n");  // the terminal's own echo
+  EXPECT_EQ(session.unreadInput(), 3);
+  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
 // Started as the command of a new session, or in the group of the shell that leads it, the
 // program's group is orphaned: the kernel would not stop it, so the terminal stays raw.
 TEST_F(Program, StopThatCannotBeCarriedOutLeavesItRunning) {
@@ -487,23 +508,27 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
-// With `ulimit -f` below the offset of the block, the write fails instead of the process.
+// With `ulimit -f` below the block, or inside it, where the kernel would take the block's
+// first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  sample("3.00");
-  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
-  Surroundings limited;
-  limited.fileSizeLimit = 10 * 1024;
-  PtySession session(launch(), limited);
-  ASSERT_TRUE(session.settle());
-  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
-    session.send(key);
-    if (!session.settle()) break;
+  constexpr long kPrinterCodes = 0x6284;
+  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+    sample("3.00");
+    std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+    Surroundings limited;
+    limited.fileSizeLimit = limit;
+    PtySession session(launch(), limited);
+    ASSERT_TRUE(session.settle());
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+      session.send(key);
+      if (!session.settle()) break;
+    }
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 101) << limit;
+    EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << limit;
+    EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before) << limit;
   }
-  Finish end = session.finish();
-  EXPECT_EQ(end.code, 101);
-  EXPECT_EQ(session.screen().row(2), "Unable to read/write to file") << session.screen().dump();
-  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
-  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), before);
 }
 
 // Raw mode is set on standard input's terminal; output to another would stay cooked there.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,9 +314,16 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   // TL.COM never grows.
   struct stat st {};
   off_t position = lseek(handle, 0, SEEK_CUR);
-  if (fstat(handle, &st) != 0 || position < 0 ||
-      position + static_cast<off_t>(from.size()) > st.st_size) {
+  off_t end = position + static_cast<off_t>(from.size());
+  if (fstat(handle, &st) != 0 || position < 0 || end > st.st_size) {
     return {0, dos_error::kNone};
+  }
+  // The kernel would write the bytes below the file-size limit and refuse the rest, leaving
+  // the block in part; it is refused whole instead.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(end) > limit.rlim_cur) {
+    return {0, dosErrorOf(EFBIG)};
   }
   return transfer(from.size(), [&](std::size_t done) {
     return ::write(handle, from.data() + done, from.size() - done);

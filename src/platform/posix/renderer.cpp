@@ -272,7 +272,8 @@ std::optional<std::uint32_t> Renderer::erasedLook(Pen pen) const {
   if (pen == kUnknownPen) return std::nullopt;
   auto attr = static_cast<std::uint8_t>(pen);
   if (mode_ == ColorMode::Monochrome) {
-    if (monoReversed(attr)) return std::nullopt;
+    // Some terminals erase in the whole rendition in force, underline and reverse video too.
+    if (monoReversed(attr) || monoUnderlined(attr)) return std::nullopt;
     return kBlankLook | kDefaultGround;
   }
   if (!can_.backColorErase) return std::nullopt;

@@ -30,6 +30,10 @@ int g_restoreOut = -1;
 termios g_original{};
 termios g_raw{};
 std::atomic<bool> g_restored{false};
+// Whether the program holds the terminal in raw mode: from start and each continue to a stop.
+// Stopped, the terminal is already as found, and may be another job's by the time the program
+// ends, so the restore then leaves it alone.
+std::atomic<bool> g_rawSet{false};
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 // Which of kInputModes are set, one bit each.
@@ -134,6 +138,7 @@ void writeInputModes(bool set, std::int64_t deadline = 0) {
 // Raw mode and the input modes back, from a signal handler: nothing waits for a terminal that
 // takes no output, since every signal, a termination too, waits behind the handler.
 void reenterRawMode(bool discardTyped) {
+  g_rawSet = true;
   tcsetattr(g_in, TCSANOW, &g_raw);
   // What TCSAFLUSH would do for input, without its wait for the output to drain.
   if (discardTyped) tcflush(g_in, TCIFLUSH);
@@ -164,7 +169,7 @@ void restoreOnce(std::string_view leaving) {
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  if (!g_restored.exchange(true)) leaveRawMode(leaving);
+  if (!g_restored.exchange(true) && g_rawSet.exchange(false)) leaveRawMode(leaving);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -197,7 +202,7 @@ void onStop(int) {
     errno = savedErrno;
     return;
   }
-  if (!g_restored.load()) leaveRawMode(kBelowScreen);
+  if (!g_restored.load() && g_rawSet.exchange(false)) leaveRawMode(kBelowScreen);
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -378,6 +383,7 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol) {
     return std::string("cannot create a pipe: ") + std::strerror(errno);
   }
   installHandlers();
+  g_rawSet = true;
   if (tcsetattr(in_, TCSAFLUSH, &g_raw) != 0) {
     restore("");
     return std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
