@@ -13,8 +13,8 @@ namespace dz::posix {
 namespace {
 
 // A settings text cut short would still import what it holds: the file it was to become must
-// not stay behind. A file that --force replaces is the user's to lose.
-TEST(TextFiles, AWriteThatFailsLeavesNoNewFileBehind) {
+// not stay behind, and a file that --force replaces stays as it was.
+TEST(TextFiles, AWriteThatFailsLeavesNoNewFileBehindAndTheOldOneWhole) {
   test::TempDir dir;
   for (bool replace : {false, true}) {
     std::string path = dir / (replace ? "old.toml" : "new.toml");
@@ -27,7 +27,27 @@ TEST(TextFiles, AWriteThatFailsLeavesNoNewFileBehind) {
     if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
     EXPECT_EQ(*status, 0) << path;
     EXPECT_EQ(std::filesystem::exists(path), replace) << path;
+    if (replace) {
+      EXPECT_EQ(test::readHostFile(dir / "old.toml"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), replace ? 1 : 0)
+        << "a file left beside " << path;
   }
+}
+
+// Replaced, a file keeps its permissions, and a symbolic link keeps naming it.
+TEST(TextFiles, AReplacedFileKeepsItsModeAndItsLinks) {
+  test::TempDir dir;
+  dir.write("settings.toml", {'o', 'l', 'd'});
+  std::filesystem::permissions(dir / "settings.toml", std::filesystem::perms(0600));
+  std::filesystem::create_symlink(dir / "settings.toml", dir / "link.toml");
+  std::string whyNot;
+  ASSERT_TRUE(writeTextFile(dir / "link.toml", "new", true, whyNot)) << whyNot;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.toml"));
+  EXPECT_EQ(test::readHostFile(dir / "settings.toml"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(std::filesystem::status(dir / "settings.toml").permissions(),
+            std::filesystem::perms(0600));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/host_names.h"
+#include "platform/win32/win32_text_files.h"
 
 namespace dz::win32 {
 namespace {
@@ -219,6 +220,29 @@ TEST_F(WindowsDir, WindowsPathsInTheirDosFormAndFilesByIdentity) {
   EXPECT_EQ(dos_.flush(byLong.handle), 0) << "nothing to flush on a read handle";
   EXPECT_EQ(dos_.flush(99), 6);
   for (const OpenResult& r : {byLong, byDos, other}) EXPECT_EQ(dos_.close(r.handle), 0);
+}
+
+// A settings file is written new, or replaced whole through a file beside it that is gone after.
+TEST_F(WindowsDir, SettingsFilesAreWrittenNewOrReplacedWhole) {
+  std::wstring old = write(L"old.toml", {'o', 'l', 'd'});
+  std::string whyNot;
+  EXPECT_FALSE(writeTextFile(dosPath(L"old.toml"), "new", false, whyNot));
+  EXPECT_EQ(whyNot, "it exists (--force replaces it)");
+  EXPECT_EQ(contents(old), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  ASSERT_TRUE(writeTextFile(dosPath(L"old.toml"), "new", true, whyNot)) << whyNot;
+  EXPECT_EQ(contents(old), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  files_.push_back(path(L"fresh.toml"));
+  ASSERT_TRUE(writeTextFile(dosPath(L"fresh.toml"), "x", true, whyNot)) << whyNot;
+  WIN32_FIND_DATAW found{};
+  HANDLE listing = FindFirstFileW(path(L"*").c_str(), &found);
+  int names = 0;
+  if (listing != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.cFileName[0] != L'.') ++names;
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+  }
+  EXPECT_EQ(names, 2);
 }
 
 }  // namespace

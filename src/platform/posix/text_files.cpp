@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace dz::posix {
@@ -13,6 +14,18 @@ namespace {
 
 std::string reason(int error) {
   return std::strerror(error);
+}
+
+// 0 once all of `text` is written, else the error.
+int writeAllOf(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -43,32 +56,44 @@ std::optional<std::string> readTextFile(const std::string& path, std::string& wh
 
 bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                    std::string& whyNot) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (replace ? O_TRUNC : O_EXCL);
-  int fd = ::open(path.c_str(), flags, 0644);
+  // A file that is replaced stays whole until its successor is: the new text goes into a file
+  // beside it, which then takes its name (through a symbolic link, the file it names). What is
+  // not a plain file (a device, a pipe) is written as it is.
+  std::string target = path;
+  struct stat old {};
+  bool replacing = false;
+  if (replace) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+    replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  }
+  std::string written = target;
+  int fd = -1;
+  if (replacing) {
+    written += ".XXXXXX";
+    fd = ::mkostemp(written.data(), O_CLOEXEC);
+  } else {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (replace ? O_TRUNC : O_EXCL);
+    fd = ::open(target.c_str(), flags, 0644);
+  }
   if (fd < 0) {
     whyNot = errno == EEXIST ? "it exists (--force replaces it)" : reason(errno);
     return false;
   }
   // A cut settings text would still read as one, and import what it holds: a file this call
   // created goes again when it could not be written whole.
-  auto failed = [&](int error) {
-    whyNot = reason(error);
-    if (!replace) ::unlink(path.c_str());
-    return false;
-  };
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return failed(error);
-    }
-    done += static_cast<std::size_t>(n);
+  int error = writeAllOf(fd, text);
+  if (error == 0 && replacing && (::fchmod(fd, old.st_mode & 07777) != 0 || ::fsync(fd) != 0)) {
+    error = errno;
   }
-  if (::close(fd) != 0) return failed(errno);
-  return true;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && replacing && ::rename(written.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return true;
+  whyNot = reason(error);
+  if (replacing || !replace) ::unlink(written.c_str());
+  return false;
 }
 
 bool sameHostFile(const std::string& a, const std::string& b) {

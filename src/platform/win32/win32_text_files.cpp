@@ -63,30 +63,43 @@ std::optional<std::string> readTextFile(const std::string& path, std::string& wh
 
 bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                    std::string& whyNot) {
-  HANDLE file = openFile(path, GENERIC_WRITE, replace ? CREATE_ALWAYS : CREATE_NEW);
+  // A file that is replaced stays whole until its successor is: the new text goes into a file
+  // beside it, which then takes its name. A new file that could not be written whole goes
+  // again, as a cut settings text would still import what it holds.
+  std::string written =
+      replace ? path + "." + std::to_string(GetCurrentProcessId()) + ".new" : path;
+  HANDLE file = openFile(written, GENERIC_WRITE, CREATE_NEW);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    whyNot = error == ERROR_FILE_EXISTS ? "it exists (--force replaces it)" : reason(error);
+    whyNot =
+        error == ERROR_FILE_EXISTS && !replace ? "it exists (--force replaces it)" : reason(error);
     return false;
   }
+  DWORD error = 0;
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (error == 0 && done < text.size()) {
     DWORD n = 0;
     if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) ||
         n == 0) {
-      whyNot = reason(GetLastError());
-      CloseHandle(file);
-      return false;
+      error = GetLastError();
     }
     done += n;
   }
-  if (!FlushFileBuffers(file)) {
-    whyNot = reason(GetLastError());
-    CloseHandle(file);
-    return false;
-  }
+  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
   CloseHandle(file);
-  return true;
+  std::u16string from = widen(written);
+  if (error == 0 && replace) {
+    std::u16string to = widen(path);
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.c_str()),
+                     reinterpret_cast<const wchar_t*>(to.c_str()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+    }
+  }
+  if (error == 0) return true;
+  whyNot = reason(error);
+  DeleteFileW(reinterpret_cast<const wchar_t*>(from.c_str()));
+  return false;
 }
 
 bool sameHostFile(const std::string& a, const std::string& b) {
