@@ -435,6 +435,10 @@ TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
   ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
   std::size_t written = session.bytesWritten();
   session.send("ls\r");
+  // The line discipline takes the typed line, and echoes it, in its own time after the write.
+  ASSERT_TRUE(session.waitFor([&](const VtScreen&) {
+    return session.output().find("ls\r\n", written) != std::string::npos;
+  }));
   session.signal(SIGTERM);
   session.signal(SIGCONT);
   Finish end = session.finish();
