@@ -16,21 +16,27 @@ namespace {
 // not stay behind, and a file that --force replaces stays as it was.
 TEST(TextFiles, AWriteThatFailsLeavesNoNewFileBehindAndTheOldOneWhole) {
   test::TempDir dir;
-  for (bool replace : {false, true}) {
-    std::string path = dir / (replace ? "old.toml" : "new.toml");
-    if (replace) dir.write("old.toml", {'o', 'l', 'd'});
+  struct Case {
+    const char* name;
+    bool exists;
+    bool replace;
+  };
+  for (Case c : {Case{"new.toml", false, false}, Case{"forced.toml", false, true},
+                 Case{"old.toml", true, true}}) {
+    std::string path = dir / c.name;
+    if (c.exists) dir.write(c.name, {'o', 'l', 'd'});
     std::optional<int> status = test::withFaults({{SYS_write, ENOSPC}}, [&] {
       std::string whyNot;
-      bool written = writeTextFile(path, "[macros]\nCtrl-F1 = \"x\"\n", replace, whyNot);
+      bool written = writeTextFile(path, "[macros]\nCtrl-F1 = \"x\"\n", c.replace, whyNot);
       return written ? 1 : whyNot == "No space left on device" ? 0 : 2;
     });
     if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
     EXPECT_EQ(*status, 0) << path;
-    EXPECT_EQ(std::filesystem::exists(path), replace) << path;
-    if (replace) {
-      EXPECT_EQ(test::readHostFile(dir / "old.toml"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::filesystem::exists(path), c.exists) << path;
+    if (c.exists) {
+      EXPECT_EQ(test::readHostFile(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), replace ? 1 : 0)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), c.exists ? 1 : 0)
         << "a file left beside " << path;
   }
 }

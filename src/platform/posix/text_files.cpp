@@ -61,14 +61,15 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
   // not a plain file (a device, a pipe) is written as it is.
   std::string target = path;
   struct stat old {};
-  bool replacing = false;
+  bool existed = false;
   if (replace) {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       target = real;
       std::free(real);
     }
-    replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    existed = ::stat(target.c_str(), &old) == 0;
   }
+  bool replacing = existed && S_ISREG(old.st_mode);
   std::string written = target;
   int fd = -1;
   if (replacing) {
@@ -92,7 +93,7 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
   if (error == 0 && replacing && ::rename(written.c_str(), target.c_str()) != 0) error = errno;
   if (error == 0) return true;
   whyNot = reason(error);
-  if (replacing || !replace) ::unlink(written.c_str());
+  if (replacing || !existed) ::unlink(written.c_str());
   return false;
 }
 
