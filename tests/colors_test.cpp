@@ -157,8 +157,9 @@ TEST(ColorEditorTest, EditsOnlyTheSetOfTheAdapterInUse) {
     EXPECT_EQ(rig.run().exitCode, 0);
     EXPECT_TRUE(holdsOnlyBlock(rig.file(), rig.original(), a.offset, a.after)) << a.heading;
     EXPECT_EQ(rig.dos().writes(), 1);
-    // The header at start-up, then this set once: the other set is never read.
-    EXPECT_EQ(rig.dos().reads(), 2);
+    // The header at start-up, this set once, and the header again before the save: the other
+    // set is never read.
+    EXPECT_EQ(rig.dos().reads(), 3);
   }
 }
 

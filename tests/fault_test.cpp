@@ -208,6 +208,41 @@ TEST(FileIdentityTest, OnlyTheFileIdentifiedAtStartIsEverWritten) {
   }
 }
 
+// Another version copied over TL.COM in place is still the same file, with its blocks at other
+// offsets: whenever the copy comes, nothing is written into it. A later version is the larger
+// file, so that a block at the earlier one's offset would fit.
+TEST(FileIdentityTest, AnotherVersionCopiedOverItInPlaceIsNeverWritten) {
+  const std::vector<std::uint8_t> stranger = test::sampleFile("3.00");
+  for (const Session& session : {Session{"printer codes", "1.01", typed("1\r0\rS")},
+                                 Session{"transfer", "2.51", typed("CA:\\TL.COM\rYYNNNx")}}) {
+    int opens = 0;
+    {
+      test::Rig clean(session.version);
+      clean.dos().addFile(kSourcePath, distinctSource(session.version));
+      for (std::uint16_t k : session.keys) clean.keys().press(k);
+      clean.keys().press(key::kAltX);
+      ASSERT_EQ(clean.run().exitCode, 0) << session;
+      opens = clean.dos().opens();
+    }
+    for (int open = 2; open <= opens; ++open) {
+      std::string what = std::string(session.name) + ", copied before open " + std::to_string(open);
+      test::Rig rig(session.version);
+      rig.dos().addFile(kSourcePath, distinctSource(session.version));
+      rig.dos().beforeOpen(open,
+                           [&](MemoryDos& d) { d.overwriteFile(test::kTargetPath, stranger); });
+      for (std::uint16_t k : session.keys) rig.keys().press(k);
+      rig.keys().press(key::kAltX);
+      test::Outcome outcome = rig.run();
+      EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << what;
+      EXPECT_EQ(test::rowText(rig.video(), 2),
+                "TOLVANE program file was replaced or moved while DUDAZAVU ran")
+          << what;
+      EXPECT_EQ(rig.file(), stranger) << what;
+      EXPECT_EQ(rig.dos().openFiles(), 0) << what;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, FaultTest,
     ::testing::Values(Session{"printer codes", "3.00", typed("1\r0\rS")},
@@ -408,9 +443,10 @@ const FileFailure kFileFailures[] = {
      {{0, kBye}, {2, "Write protected file or access denied"}, {3, ""}},
      std::vector<Block>{},
      true},
+    // Reads: TL.COM's header, the source's, TL.COM's again before the group, the printer codes.
     {"transfer",
      "a short read of the printer codes",
-     [](test::Rig& r) { r.dos().shortRead(3, 39); },
+     [](test::Rig& r) { r.dos().shortRead(4, 39); },
      typed("cA:\\TL.COM\rYYYYY"),
      101,
      std::nullopt,

@@ -225,7 +225,7 @@ bool Transfer::readSourceHeader() {
 void Transfer::copyGroups() {
   screen_.cursorPos.row = static_cast<std::uint8_t>(screen_.cursorPos.row + 2);
   screen_.currentAttr = attr::kText;
-  std::optional<int> destination = target_.openTarget(OpenMode::Write);
+  std::optional<int> destination = target_.openTarget(OpenMode::ReadWrite);
   if (!destination) return;
   destination_ = *destination;
   for (const Group& group : kGroups) {
@@ -241,6 +241,8 @@ void Transfer::askGroup(const Group& group) {
   screen_.cursorPos = {static_cast<std::uint8_t>(screen_.cursorPos.row + 1), kQuestionColumn};
   screen_.showScript(group.question);
   if (key::foldedChar(screen_.readKey()) != 'Y') return;
+  // The answer may have come long after the destination was opened.
+  if (!target_.holdsIdentifiedVersion(destination_)) return;
   auto copy = [&](Block block) {
     return copyBlock(target_.blockSpan(blockSize(block)), target_.targetMap.offset(block),
                      sourceMap_.offset(block));

@@ -84,7 +84,14 @@ inline constexpr std::uint16_t kAccessDenied = 13;
 inline constexpr std::uint16_t kTooManyOpen = 24;
 }  // namespace dos_error
 
-enum class OpenMode { Read, Write };
+// DOS's open modes 0, 1 and 2: reading, writing, or both through one handle.
+enum class OpenMode { Read, Write, ReadWrite };
+constexpr bool readsFile(OpenMode mode) {
+  return mode != OpenMode::Write;
+}
+constexpr bool writesFile(OpenMode mode) {
+  return mode != OpenMode::Read;
+}
 
 // What tells one file from another while the program runs, whatever name it goes by: on a
 // POSIX host the device and the inode, on Windows the volume serial number and the file

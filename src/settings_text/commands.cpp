@@ -84,7 +84,7 @@ std::optional<std::size_t> fileSize(TargetFile& target) {
 
 // Opened for writing and closed again, nothing written: what an editor's save would meet.
 std::string writability(TargetFile& target) {
-  std::optional<int> handle = target.openTarget(OpenMode::Write);
+  std::optional<int> handle = target.openTarget(OpenMode::ReadWrite);
   if (!handle) {
     std::string why(target.statusMessage());
     target.exitStatus = 0;

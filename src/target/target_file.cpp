@@ -169,9 +169,30 @@ void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset)
   (void)dos_.close(*handle);
 }
 
+bool TargetFile::holdsIdentifiedVersion(int handle) {
+  if (targetMap.label.empty()) return true;
+  std::array<std::uint8_t, kHeaderSize> header{};
+  dos_.seek(handle, 0);
+  TransferResult moved = dos_.read(handle, header);
+  if (moved.error != dos_error::kNone || moved.count != header.size()) {
+    exitStatus = kStatusShortTransfer;
+    return false;
+  }
+  VersionMap now;
+  if (!lookUpVersion(now, fingerprintOf(header)) || now.label != targetMap.label) {
+    exitStatus = kStatusFileReplaced;
+    return false;
+  }
+  return true;
+}
+
 void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset) {
-  std::optional<int> handle = openTarget(OpenMode::Write);
+  std::optional<int> handle = openTarget(OpenMode::ReadWrite);
   if (!handle) return;
+  if (!holdsIdentifiedVersion(*handle)) {
+    (void)dos_.close(*handle);
+    return;
+  }
   dos_.seek(*handle, offset);
   TransferResult moved = dos_.write(*handle, buffer);
   bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();

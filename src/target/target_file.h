@@ -57,8 +57,14 @@ class TargetFile {
   // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,
   // a failed open its error number.
   void readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset);
-  // Writes buffer in place, never creating or truncating the file.
+  // Writes buffer in place, never creating or truncating the file, and only while the file
+  // is still of the version identified.
   void writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset);
+  // Whether the file open as `handle` (for reading and writing) still holds the version
+  // identified, where one is: another version copied over TL.COM in place is still the file
+  // identified, with its blocks at other offsets. Otherwise kStatusFileReplaced, or 101 for a
+  // short read.
+  [[nodiscard]] bool holdsIdentifiedVersion(int handle);
   // The start of blockBuffer, sized for one block.
   std::span<std::uint8_t> blockSpan(std::uint16_t count) {
     return std::span(blockBuffer).first(count);

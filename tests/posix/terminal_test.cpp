@@ -282,24 +282,42 @@ TEST_F(Program, EditsTlComInPlaceByteForByte) {
 }
 
 TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
-  sample("3.00");
-  PtySession session(launch());
-  ASSERT_TRUE(session.settle());
-  // Another program puts a new file in its place, as a save by rename would.
-  std::vector<std::uint8_t> replacement = *sample::buildSampleFile("3.00");
-  dir_.write("new", replacement);
-  std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
-  for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
-    session.send(key);
-    if (!session.settle()) break;
+  struct Replacement {
+    const char* what;
+    const char* version;      // of the TL.COM that the program starts on
+    const char* replacement;  // the version put in its place
+    bool inPlace;
+  };
+  for (Replacement r :
+       {Replacement{"a new file in its place, as a save by rename would put there", "3.00", "3.00",
+                    false},
+        Replacement{"another version copied over it, the same file", "2.51", "3.00", true}}) {
+    sample(r.version);
+    PtySession session(launch());
+    ASSERT_TRUE(session.settle()) << r.what;
+    std::vector<std::uint8_t> replacement = *sample::buildSampleFile(r.replacement);
+    if (r.inPlace) {
+      std::ofstream(dir_ / "TL.COM", std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(replacement.data()),
+                 static_cast<std::streamsize>(replacement.size()));
+    } else {
+      dir_.write("new", replacement);
+      std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
+    }
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+      session.send(key);
+      if (!session.settle()) break;
+    }
+    Finish end = session.finish();
+    EXPECT_EQ(end.code, 102) << r.what;
+    VtScreen& s = session.screen();
+    EXPECT_EQ(s.row(2), "TOLVANE program file was replaced or moved while DUDAZAVU ran")
+        << r.what << "\n"
+        << s.dump();
+    EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM") << r.what;
+    EXPECT_EQ(readHostFile(dir_ / "TL.COM"), replacement) << r.what;
+    EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << r.what;
   }
-  Finish end = session.finish();
-  EXPECT_EQ(end.code, 102);
-  VtScreen& s = session.screen();
-  EXPECT_EQ(s.row(2), "TOLVANE program file was replaced or moved while DUDAZAVU ran") << s.dump();
-  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
-  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), replacement);
-  EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
 TEST_F(Program, ResizeRepaintsEverything) {

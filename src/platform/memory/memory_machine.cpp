@@ -82,6 +82,12 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   files_[*key] = {std::move(bytes), readOnly, nextFileId_++};
 }
 
+void MemoryDos::overwriteFile(std::string_view path, std::vector<std::uint8_t> bytes) {
+  auto key = normalize(path);
+  if (!key) return;
+  if (auto it = files_.find(*key); it != files_.end()) it->second.bytes = std::move(bytes);
+}
+
 void MemoryDos::moveFile(std::string_view from, std::string_view to) {
   auto source = normalize(from);
   auto destination = normalize(to);
@@ -154,7 +160,7 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (isDirectory(*key)) return {-1, dos_error::kAccessDenied};
   auto file = files_.find(*key);
   if (file == files_.end()) return {-1, dos_error::kNotFound};
-  if (mode == OpenMode::Write && file->second.readOnly) return {-1, dos_error::kAccessDenied};
+  if (writesFile(mode) && file->second.readOnly) return {-1, dos_error::kAccessDenied};
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
@@ -177,7 +183,7 @@ void MemoryDos::seek(int handle, std::uint32_t offset) {
 TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
   ++reads_;
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, 6};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, 6};
   if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};
@@ -196,7 +202,7 @@ TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
 TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) {
   ++writes_;
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, 6};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, 6};
   if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
   if (file == files_.end()) return {0, 6};

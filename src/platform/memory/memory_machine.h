@@ -97,6 +97,8 @@ class MemoryDos final : public Dos {
   void setCurrentDrive(char drive);
   // Always a new file, with an identity of its own, even where it replaces one.
   void addFile(std::string_view path, std::vector<std::uint8_t> bytes, bool readOnly = false);
+  // Another process writes the whole file in place: the same file, with other bytes.
+  void overwriteFile(std::string_view path, std::vector<std::uint8_t> bytes);
   // A rename: the file keeps its identity under the new path, and replaces what was there.
   void moveFile(std::string_view from, std::string_view to);
   void addDirectory(std::string_view path);

@@ -271,7 +271,8 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
   auto host = hostPathOf(path, &listings_);
   if (!host) return {-1, dos_error::kNotFound};
   // Never O_CREAT nor O_TRUNC; O_NONBLOCK so that a FIFO cannot hang the program.
-  int flags = (mode == OpenMode::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int access = !writesFile(mode) ? O_RDONLY : !readsFile(mode) ? O_WRONLY : O_RDWR;
+  int flags = access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = openRetrying(*host, flags);
   if (fd < 0) return {-1, dosErrorOf(errno)};
   struct stat st {};
@@ -299,7 +300,7 @@ void HostDos::seek(int handle, std::uint32_t offset) {
 
 TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, kInvalidHandle};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, kInvalidHandle};
   if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   return transfer(into.size(), [&](std::size_t done) {
     return ::read(handle, into.data() + done, into.size() - done);
@@ -308,7 +309,7 @@ TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
 
 TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, kInvalidHandle};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, kInvalidHandle};
   if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   // In place only: a block that would reach past the end is not written at all, so a cut
   // TL.COM never grows.
@@ -333,7 +334,7 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
 std::uint16_t HostDos::flush(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kInvalidHandle;
-  if (it->second.mode != OpenMode::Write) return dos_error::kNone;
+  if (!writesFile(it->second.mode)) return dos_error::kNone;
   int failure = flushToDisk(handle);
   return failure ? dosErrorOf(failure) : dos_error::kNone;
 }
@@ -341,7 +342,7 @@ std::uint16_t HostDos::flush(int handle) {
 std::uint16_t HostDos::close(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kInvalidHandle;
-  bool written = it->second.mode == OpenMode::Write;
+  bool written = writesFile(it->second.mode);
   handles_.erase(it);
   int failure = written ? flushToDisk(handle) : 0;
   // Not retried on EINTR: the descriptor is gone either way.

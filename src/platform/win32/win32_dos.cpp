@@ -170,9 +170,9 @@ std::optional<HostPath> Win32Dos::hostPath(std::string_view typed) {
 std::pair<HANDLE, std::uint16_t> Win32Dos::openFile(std::string_view path, OpenMode mode) {
   // Never created, never truncated; others may read the file while it is open, and nobody
   // may write it while it is being written.
-  bool reading = mode == OpenMode::Read;
-  DWORD access = reading ? GENERIC_READ : GENERIC_WRITE | FILE_READ_ATTRIBUTES;
-  DWORD share = reading ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+  DWORD access = (readsFile(mode) ? GENERIC_READ : FILE_READ_ATTRIBUTES) |
+                 (writesFile(mode) ? GENERIC_WRITE : 0);
+  DWORD share = writesFile(mode) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   auto create = [&](const std::u16string& host) {
     return CreateFileW(wide(host), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
@@ -230,7 +230,7 @@ void Win32Dos::seek(int handle, std::uint32_t offset) {
 
 TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Read) return {0, kInvalidHandle};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, kInvalidHandle};
   if (it->second.seekError) return {0, it->second.seekError};
   std::size_t done = 0;
   while (done < into.size()) {
@@ -247,7 +247,7 @@ TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
 
 TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.mode != OpenMode::Write) return {0, kInvalidHandle};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, kInvalidHandle};
   if (it->second.seekError) return {0, it->second.seekError};
   HANDLE file = it->second.file;
   // In place only: a block that would reach past the end is not written at all, so a cut
@@ -273,7 +273,7 @@ TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
 std::uint16_t Win32Dos::flush(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kInvalidHandle;
-  if (it->second.mode != OpenMode::Write || FlushFileBuffers(it->second.file)) {
+  if (!writesFile(it->second.mode) || FlushFileBuffers(it->second.file)) {
     return dos_error::kNone;
   }
   std::uint16_t error = dosErrorOf(GetLastError());
@@ -285,7 +285,7 @@ std::uint16_t Win32Dos::close(int handle) {
   if (it == handles_.end()) return kInvalidHandle;
   Open file = it->second;
   handles_.erase(it);
-  bool written = file.mode == OpenMode::Write;
+  bool written = writesFile(file.mode);
   // The settings may not have reached the disk unless this succeeds.
   bool failed = written && !FlushFileBuffers(file.file);
   DWORD failure = failed ? GetLastError() : 0;
