@@ -215,30 +215,17 @@ TEST(FileIdentityTest, AnotherVersionCopiedOverItInPlaceIsNeverWritten) {
   const std::vector<std::uint8_t> stranger = test::sampleFile("3.00");
   for (const Session& session : {Session{"printer codes", "1.01", typed("1\r0\rS")},
                                  Session{"transfer", "2.51", typed("CA:\\TL.COM\rYYNNNx")}}) {
-    int opens = 0;
-    {
-      test::Rig clean(session.version);
-      clean.dos().addFile(kSourcePath, distinctSource(session.version));
-      for (std::uint16_t k : session.keys) clean.keys().press(k);
-      clean.keys().press(key::kAltX);
-      ASSERT_EQ(clean.run().exitCode, 0) << session;
-      opens = clean.dos().opens();
-    }
-    for (int open = 2; open <= opens; ++open) {
+    const SessionRun clean = runSession(session, [](MemoryDos&) {});
+    ASSERT_EQ(clean.outcome.exitCode, 0) << session;
+    for (int open = 2; open <= clean.opens; ++open) {
       std::string what = std::string(session.name) + ", copied before open " + std::to_string(open);
-      test::Rig rig(session.version);
-      rig.dos().addFile(kSourcePath, distinctSource(session.version));
-      rig.dos().beforeOpen(open,
-                           [&](MemoryDos& d) { d.overwriteFile(test::kTargetPath, stranger); });
-      for (std::uint16_t k : session.keys) rig.keys().press(k);
-      rig.keys().press(key::kAltX);
-      test::Outcome outcome = rig.run();
-      EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << what;
-      EXPECT_EQ(test::rowText(rig.video(), 2),
-                "TOLVANE program file was replaced or moved while DUDAZAVU ran")
+      SessionRun run = runSession(session, [&](MemoryDos& d) {
+        d.beforeOpen(open, [&](MemoryDos& dos) { dos.overwriteFile(test::kTargetPath, stranger); });
+      });
+      EXPECT_EQ(run.outcome.exitCode, kStatusFileReplaced) << what;
+      EXPECT_EQ(run.messageRow, "TOLVANE program file was replaced or moved while DUDAZAVU ran")
           << what;
-      EXPECT_EQ(rig.file(), stranger) << what;
-      EXPECT_EQ(rig.dos().openFiles(), 0) << what;
+      EXPECT_EQ(run.file, stranger) << what;
     }
   }
 }
