@@ -28,23 +28,22 @@ TEST(TerminalDescription, EveryCapabilityIsWhatTheLibraryAnswers) {
     if (!described.found()) continue;
     int error = 0;
     ASSERT_EQ(setupterm(term, -1, &error), OK) << term;
-    for (int i = 0; strnames[i] != nullptr; ++i) {
-      const char* value = tigetstr(strnames[i]);
+    // What the library answers for a string: (char*)-1 for a name that is none, nullptr for
+    // one the entry lacks.
+    auto expectString = [&](const char* name) {
+      const char* value = tigetstr(name);
       bool present = value != nullptr && value != reinterpret_cast<const char*>(-1);
-      EXPECT_EQ(described.string(strnames[i]),
+      EXPECT_EQ(described.string(name),
                 present ? std::optional<std::string_view>(value) : std::nullopt)
-          << term << " " << strnames[i];
-    }
+          << term << " " << name;
+    };
+    for (int i = 0; strnames[i] != nullptr; ++i) expectString(strnames[i]);
     for (int i = 0; boolnames[i] != nullptr; ++i) {
       EXPECT_EQ(described.flag(boolnames[i]), tigetflag(boolnames[i]) > 0)
           << term << " " << boolnames[i];
     }
     for (const char* extended : {"kDC5", "kUP3", "kLFT", "kNXT7", "Ss", "Se", "E3", "Ms"}) {
-      const char* value = tigetstr(extended);
-      bool present = value != nullptr && value != reinterpret_cast<const char*>(-1);
-      EXPECT_EQ(described.string(extended),
-                present ? std::optional<std::string_view>(value) : std::nullopt)
-          << term << " " << extended;
+      expectString(extended);
     }
     for (const char* extended : {"XT", "AX", "Su", "Tc"}) {
       EXPECT_EQ(described.flag(extended), tigetflag(extended) > 0) << term << " " << extended;
