@@ -91,8 +91,13 @@ bool signalPending(pid_t pid) {
                  static_cast<rlim_t>(around.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   }
-  if (around.withoutRoot && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-    _exit(126);
+  std::string program = around.program.empty() ? DZ_PROGRAM : around.program;
+  // Opened before root is given up: the checkout that holds the build may be a directory
+  // that only its owner can enter, as a home directory or a fresh temporary one often is.
+  int executable = -1;
+  if (around.withoutRoot && geteuid() == 0) {
+    executable = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (executable < 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
   }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
@@ -101,12 +106,15 @@ bool signalPending(pid_t pid) {
     unsetenv(name);
   for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
-  std::string program = around.program.empty() ? DZ_PROGRAM : around.program;
   argv.push_back(program.data());
   std::vector<std::string> args = launch.args;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  execvp(program.c_str(), argv.data());
+  if (executable >= 0) {
+    fexecve(executable, argv.data(), environ);
+  } else {
+    execvp(program.c_str(), argv.data());
+  }
   _exit(122);
 }
 
