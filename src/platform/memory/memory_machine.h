@@ -123,6 +123,9 @@ class MemoryDos final : public Dos {
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
   void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
+  // Another process holds a lock on the file, as an emulator does on its disk image; an
+  // empty holder is one the host cannot name.
+  void lockFile(std::string_view path, std::string holder);
   // What another process does to the files just before the nth open.
   void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
     openChanges_[nth] = std::move(change);
@@ -146,6 +149,8 @@ class MemoryDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  std::optional<std::uint64_t> fileSize(int handle) override;
+  std::optional<std::string> lockHolder(int handle) override;
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
   static std::optional<std::string> normalize(std::string_view path);
@@ -155,6 +160,7 @@ class MemoryDos final : public Dos {
     std::vector<std::uint8_t> bytes;
     bool readOnly = false;
     std::uint64_t id = 0;
+    std::optional<std::string> lockedBy;
   };
   struct Handle {
     std::string path;
