@@ -285,5 +285,167 @@ TEST(ImageDosTest, AFailingImageFileAtEachStepOfASave) {
   }
 }
 
+void put16(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Images that DOS could not read, or that would lead a write astray, refused at the mount
+// with a reason, or at the open of TL.COM with 101, and never written.
+TEST(ImageDosTest, HostileImagesAreRefusedAndNeverWritten) {
+  const std::vector<std::uint8_t> program = test::sampleFile("3.00");
+  const BuiltVolume floppy = volumeWith(Fat::Fat12, program, {{"OTHER.TXT", {1, 2, 3}}});
+  const BuiltVolume fat32 = volumeWith(Fat::Fat32, program);
+  const test::Placed tl = floppy.placed.at(std::string(kInImage));
+  const test::Placed dir = floppy.placed.at("TOLVANE");
+  const test::Placed other = floppy.placed.at("OTHER.TXT");
+  struct Case {
+    std::string name;
+    std::function<std::vector<std::uint8_t>()> image;
+    std::string reason;  // in the mount's refusal, or in the complaint of the open
+    int status;          // of the mount, or of the session that tries to save
+  };
+  auto spoiled = [](BuiltVolume v, std::function<void(BuiltVolume&)> change) {
+    return [v, change]() mutable {
+      change(v);
+      return v.bytes;
+    };
+  };
+  auto disk = [&](std::function<void(std::vector<std::uint8_t>&)> change) {
+    return [&, change] {
+      BuiltVolume small = test::buildVolume(Fat::Fat12, {{"A.TXT", {1}}});
+      std::vector<std::uint8_t> d = test::buildDisk({floppy}, {small, small}).bytes;
+      change(d);
+      return d;
+    };
+  };
+  auto format = [](std::string_view magic, std::size_t at) {
+    return [magic, at] {
+      std::vector<std::uint8_t> bytes(4096, 0);
+      std::copy(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      return bytes;
+    };
+  };
+  const std::string convert = "qemu-img convert -O raw";
+  const std::vector<Case> cases = {
+      {"nothing at all", [] { return std::vector<std::uint8_t>(100); }, "too short", 101},
+      {"no table and no boot sector", [] { return std::vector<std::uint8_t>(4096, 0x37); },
+       "neither a partition table", 101},
+      {"qcow2", format("QFI\xFB", 0), "a qcow2 image, which is not read", 101},
+      {"VMDK", format("KDMV", 0), "a VMDK image", 101},
+      {"VDI", format("\x7F\x10\xDA\xBE", 0x40), "a VDI image", 101},
+      {"VHDX", format("vhdxfile", 0), "a VHDX image", 101},
+      {"dynamic VHD", [&] { return test::withVhdFooter(floppy.bytes, 3); }, "a dynamic VHD", 101},
+      {"bytes per sector", spoiled(floppy, [](BuiltVolume& v) { put16(v.bytes, 11, 520); }),
+       "520 bytes per sector", 101},
+      {"sectors per cluster", spoiled(floppy, [](BuiltVolume& v) { v.bytes[13] = 3; }),
+       "sectors per cluster", 101},
+      {"no FAT", spoiled(floppy, [](BuiltVolume& v) { v.bytes[16] = 0; }), "0 FATs", 101},
+      {"a FAT too small", spoiled(floppy, [](BuiltVolume& v) { put16(v.bytes, 22, 1); }),
+       "a FAT too small", 101},
+      {"more sectors than the image", spoiled(floppy, [](BuiltVolume& v) { v.bytes.resize(700000); }),
+       "the image may be truncated", 101},
+      {"FAT32 root outside", spoiled(fat32, [](BuiltVolume& v) { put16(v.bytes, 46, 0x7FFF); }),
+       "outside the volume", 101},
+      {"a partition past the end", disk([](auto& d) { put16(d, 0x1BE + 14, 0x7FFF); }),
+       "lies outside the disk", 101},
+      {"partitions that overlap", disk([](auto& d) { d[0x1CE + 8] = 64; }), "overlaps", 101},
+      {"logical drives in a loop", disk([](auto& d) {
+         // The first logical drive's table links back to itself.
+         std::uint64_t ebr = (std::uint64_t{d[0x1CE + 8]} | std::uint64_t{d[0x1CE + 9]} << 8) * 512;
+         d[ebr + 0x1CE + 8] = 0, d[ebr + 0x1CE + 9] = 0;
+       }),
+       "loops", 101},
+      {"a GUID partition table", disk([](auto& d) { d[0x1BE + 4] = 0xEE; }), "GUID", 101},
+      {"TL.COM's chain loops",
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(tl.firstCluster + 2, tl.firstCluster); }),
+       "loops back to cluster", 101},
+      {"TL.COM's chain too short",
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(tl.firstCluster + 1, 0xFFF); }),
+       "where its size needs", 101},
+      {"TL.COM's chain longer than its size",
+       spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, tl.entry + 28, 2000); }),
+       "longer than its size", 101},
+      {"TL.COM's chain past the end",
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(tl.firstCluster, 0xFF0); }),
+       "outside the volume", 101},
+      {"a free cluster in TL.COM's chain",
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(tl.firstCluster + 3, 0); }),
+       "leads to cluster 0", 101},
+      {"a directory that loops",
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(dir.firstCluster, dir.firstCluster); }),
+       "loops", 101},
+      {"a directory past the end",
+       spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, dir.entry + 26, 4000); }),
+       "outside the volume", 101},
+      {"another file's chain runs into TL.COM's",
+       spoiled(floppy,
+               [&](BuiltVolume& v) { v.setFat(other.firstCluster, tl.firstCluster + 4); }),
+       "cross-link", 101},
+      {"another file starts inside TL.COM",
+       spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, other.entry + 26, tl.firstCluster + 1); }),
+       "cross-link", 101},
+      {"TL.COM marked read-only",
+       spoiled(floppy, [&](BuiltVolume& v) { v.bytes[tl.entry + 11] |= 0x01; }), "", 13},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> before = c.image();
+    MemoryMachine m;
+    m.dos.addFile(kImage, before);
+    Mount mount = mountImages(m.dos, {std::string(kImage)});
+    if (!mount.dos) {
+      EXPECT_NE(mount.why.find(c.reason), std::string::npos) << c.name << ": " << mount.why;
+      EXPECT_EQ(mount.status, c.status) << c.name;
+      if (c.reason.starts_with("a ") && c.reason.ends_with("image")) {
+        EXPECT_NE(mount.why.find(convert), std::string::npos) << c.name;
+      }
+      EXPECT_EQ(m.dos.openFiles(), 0) << c.name;
+      continue;
+    }
+    for (std::uint16_t k : typed("1\r0\rS")) m.keyboard.press(k);
+    m.keyboard.press(key::kAltX);
+    test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
+    EXPECT_EQ(outcome.exitCode, c.status) << c.name;
+    EXPECT_EQ(m.dos.contents(kImage), before) << c.name << ": the image was written";
+    std::string complaints;
+    for (const std::string& line : mount.dos->complaints()) complaints += line + "\n";
+    EXPECT_NE(complaints.find(c.reason), std::string::npos) << c.name << ": " << complaints;
+    EXPECT_EQ(m.dos.openFiles(), 0) << c.name;
+  }
+}
+
+// An image another program holds locked is not mounted for writing, and says who holds it;
+// read only, the editors show it and a save is refused. A lock taken later refuses the save.
+TEST(ImageDosTest, ALockedImageIsOnlyEverRead) {
+  const BuiltVolume floppy = volumeWith(Fat::Fat12, test::sampleFile("3.00"));
+  MemoryDos host;
+  host.addFile(kImage, floppy.bytes);
+  host.lockFile(kImage, "process 4242 (qemu-system-i386)");
+  Mount refused = mountImages(host, {std::string(kImage)});
+  EXPECT_FALSE(refused.dos);
+  EXPECT_EQ(refused.status, dos_error::kAccessDenied);
+  EXPECT_NE(refused.why.find("in use by process 4242 (qemu-system-i386)"), std::string::npos)
+      << refused.why;
+  EXPECT_NE(refused.why.find("--read-only"), std::string::npos) << refused.why;
+
+  for (bool lockedLater : {false, true}) {
+    MemoryMachine m;
+    m.dos.addFile(kImage, floppy.bytes);
+    if (!lockedLater) m.dos.lockFile(kImage, "");
+    Mount mount = mountImages(m.dos, {std::string(kImage)}, !lockedLater);
+    ASSERT_TRUE(mount.dos) << mount.why;
+    if (lockedLater) m.dos.lockFile(kImage, "");
+    for (std::uint16_t k : typed("1\r0\rS")) m.keyboard.press(k);
+    m.keyboard.press(key::kAltX);
+    test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
+    EXPECT_EQ(outcome.exitCode, dos_error::kAccessDenied) << lockedLater;
+    EXPECT_EQ(m.dos.contents(kImage), floppy.bytes) << lockedLater;
+    if (lockedLater) {
+      ASSERT_FALSE(mount.dos->complaints().empty());
+      EXPECT_NE(mount.dos->complaints()[0].find("in use by another program"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dz

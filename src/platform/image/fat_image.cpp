@@ -217,7 +217,17 @@ std::optional<Disk> readDisk(ImageBytes& bytes, std::string& why) {
     }
   }
 
-  if (looksLikeBootSector(head)) {
+  // A boot sector's code may fill the place of a partition table, but not with four
+  // entries that all look like one.
+  bool table = signed55AA(head);
+  bool anyPartition = false;
+  for (int i = 0; i < 4; ++i) {
+    TableEntry e = tableEntry(head, i, 0);
+    if (e.status != 0x00 && e.status != 0x80) table = false;
+    anyPartition = anyPartition || e.type != 0;
+  }
+  bool jump = (head[0] == 0xEB && head[2] == 0x90) || head[0] == 0xE9;
+  if (jump && (!table || !anyPartition || looksLikeBootSector(head))) {
     auto volume = readBootSector(head, 0, disk.bytes, why);
     if (!volume) return std::nullopt;
     volume->where = "the whole disk";
@@ -312,7 +322,7 @@ std::optional<Disk> readDisk(ImageBytes& bytes, std::string& why) {
         if (!addVolume(drive, where, false)) return std::nullopt;
       }
       if (!extendedType(next.type)) break;
-      if (next.start < base + kSector || next.start >= limit) {
+      if (next.start >= limit) {
         why = where + "'s link to the next lies outside the extended partition";
         return std::nullopt;
       }
@@ -574,6 +584,34 @@ std::optional<bool> FatReader::crossLinked(const std::vector<std::uint32_t>& cha
     }
   }
   return false;
+}
+
+std::optional<bool> FatReader::shared(const std::vector<std::uint32_t>& chain,
+                                      std::uint64_t ownEntry, std::string& why) {
+  std::set<std::uint32_t> clusters(chain.begin(), chain.end());
+  std::set<std::uint32_t> seen;
+  if (volume_.kind == FatKind::Fat32) seen.insert(volume_.rootCluster);
+  std::vector<std::uint32_t> pending{0};
+  while (!pending.empty()) {
+    std::uint32_t directory = pending.back();
+    pending.pop_back();
+    auto entries = list(directory, why);
+    if (!entries) return std::nullopt;
+    for (const Entry& e : *entries) {
+      if (e.at != ownEntry && clusters.count(e.firstCluster)) return true;
+      if (!e.directory() || !volume_.inRange(e.firstCluster)) continue;
+      if (!seen.insert(e.firstCluster).second) {
+        why = "a directory appears twice in the tree";
+        return std::nullopt;
+      }
+      if (seen.size() > kMostDirectoriesSearched) {
+        why = "more directories than are looked through";
+        return std::nullopt;
+      }
+      pending.push_back(e.firstCluster);
+    }
+  }
+  return crossLinked(chain, why);
 }
 
 void FatReader::collect(std::uint32_t directoryCluster, const std::string& prefix,

@@ -133,6 +133,11 @@ class FatReader {
   // into this file's, and a write would change both.
   [[nodiscard]] std::optional<bool> crossLinked(const std::vector<std::uint32_t>& chain,
                                                 std::string& why);
+  // Whether another file or directory of the volume begins in the chain, or runs into it:
+  // a write would change both. Nothing, with `why`, for a directory tree that cannot be
+  // walked whole.
+  [[nodiscard]] std::optional<bool> shared(const std::vector<std::uint32_t>& chain,
+                                           std::uint64_t ownEntry, std::string& why);
   // Every file of that name in the volume's directory tree, as paths from the root
   // ("TOLVANE\TL.COM"); a damaged directory is passed over.
   [[nodiscard]] std::vector<std::string> findNamed(std::string_view name);

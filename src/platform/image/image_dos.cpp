@@ -234,14 +234,15 @@ std::optional<std::string> ImageDos::describe(std::string_view dosPath) const {
 bool ImageDos::canOpenForWriting(std::string_view path) {
   if (!driveOf(path)) return host_.canOpenForWriting(path);
   if (readOnly_) return false;
-  OpenResult file = open(path, OpenMode::ReadWrite);
+  // What the save checks of the whole volume is left to the save.
+  OpenResult file = openInImage(*driveOf(path), path, OpenMode::ReadWrite, false);
   if (file.error != dos_error::kNone) return false;
   (void)close(file.handle);
   return true;
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
-  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode);
+  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode, true);
   OpenResult file = host_.open(path, mode);
   if (file.error != dos_error::kNone) return file;
   int handle = nextHandle_++;
@@ -249,7 +250,8 @@ OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
   return {handle, dos_error::kNone, file.identity};
 }
 
-OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode) {
+OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode,
+                                 bool thorough) {
   Mounted& image = images_[drive.image];
   std::string shown = std::string(path) + " in " + image.name;
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
@@ -296,19 +298,10 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   if (!chain) {
     return fail(kUnreadable, shown + " has " + why + ": nothing was written to the image");
   }
-  if (writesFile(mode) && !chain->empty()) {
-    // Another file that begins in the chain, or whose chain runs into it, would be written too.
-    std::vector<std::string> parent(names.begin(), names.end() - 1);
-    std::optional<Entry> directory = reader.find(parent, why);
-    std::optional<std::vector<Entry>> siblings =
-        directory ? reader.list(parent.empty() ? 0 : directory->firstCluster, why) : std::nullopt;
-    std::optional<bool> crossed = siblings ? reader.crossLinked(*chain, why) : std::nullopt;
-    if (!crossed) return fail(kUnreadable, shown + ": " + why + "; nothing was written");
-    bool shared = *crossed || std::any_of(siblings->begin(), siblings->end(), [&](const Entry& e) {
-                    return e.at != entry->at &&
-                           std::find(chain->begin(), chain->end(), e.firstCluster) != chain->end();
-                  });
-    if (shared) {
+  if (writesFile(mode) && thorough && !chain->empty()) {
+    std::optional<bool> shared = reader.shared(*chain, entry->at, why);
+    if (!shared) return fail(kUnreadable, image.name + ": " + why + "; nothing was written");
+    if (*shared) {
       return fail(kUnreadable, shown + " shares clusters with another file (a cross-link): "
                                        "nothing was written to the image");
     }
