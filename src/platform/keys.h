@@ -35,11 +35,11 @@ inline constexpr std::uint16_t kCtrlPgDn = code(scan::kPgDn, Modifier::Ctrl);
 inline constexpr std::uint16_t kShiftTab = code(scan::kTab, Modifier::Shift);
 // The numeric keypad's digits 0 to 9 with NumLock on: the digit and the key's own scan code.
 inline constexpr std::array<std::uint16_t, 10> kKeypadDigits = {
-    code(scan::kIns, Modifier::Shift),  code(scan::kEnd, Modifier::Shift),
-    code(scan::kDown, Modifier::Shift), code(scan::kPgDn, Modifier::Shift),
-    code(scan::kLeft, Modifier::Shift), code(scan::kKeypad5, Modifier::Shift),
+    code(scan::kIns, Modifier::Shift),   code(scan::kEnd, Modifier::Shift),
+    code(scan::kDown, Modifier::Shift),  code(scan::kPgDn, Modifier::Shift),
+    code(scan::kLeft, Modifier::Shift),  code(scan::kKeypad5, Modifier::Shift),
     code(scan::kRight, Modifier::Shift), code(scan::kHome, Modifier::Shift),
-    code(scan::kUp, Modifier::Shift),   code(scan::kPgUp, Modifier::Shift)};
+    code(scan::kUp, Modifier::Shift),    code(scan::kPgUp, Modifier::Shift)};
 inline constexpr std::uint16_t kF1 = function(1);
 inline constexpr std::uint16_t kF10 = function(10);
 inline constexpr std::uint16_t kAltX = code(0x2D, Modifier::Alt);

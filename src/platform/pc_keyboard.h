@@ -90,8 +90,9 @@ inline constexpr std::array<const char*, 10> kFunctionNames = {"F1", "F2", "F3",
 // The letters by keyboard row, each row's first scan code, and their names.
 inline constexpr std::array<const char*, 3> kLetterRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 inline constexpr std::array<std::uint8_t, 3> kLetterRowStarts = {0x10, 0x1E, 0x2C};
-inline constexpr const char* kLetterNames = "A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0"
-                                            "S\0T\0U\0V\0W\0X\0Y\0Z";
+inline constexpr const char* kLetterNames =
+    "A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0"
+    "S\0T\0U\0V\0W\0X\0Y\0Z";
 
 constexpr KeyRow letter(std::uint8_t scan, char lower) {
   auto c = static_cast<std::uint8_t>(lower);

@@ -1,6 +1,5 @@
 #include "platform/posix/key_names.h"
 
-
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/us_keyboard.h"
