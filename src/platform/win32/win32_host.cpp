@@ -30,26 +30,29 @@ int runKeyTest() {
 
 HelpText helpText() {
   return {
-      .paths = "file TL.COM, in place. PATH is the directory that holds TL.COM, such as\n"
-               "C:\\GAMES\\TLV, \"C:\\My Games\\TLV\", ..\\TLV or D:. Without PATH, TL.COM is looked\n"
-               "for in the current directory. Put -- before a PATH that begins with '-'.\n",
-      .keyTest = "  --keys             show what the console reports for each key and the PC\n"
-                 "                     key it becomes, to find out why a key does not work;\n"
-                 "                     Ctrl-C leaves\n",
-      .host = "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt.\n"
-              "\n"
-              "The console window is made 80 x 25 where it can be; until it is that large, the\n"
-              "program waits and keys do nothing but quit.\n"
-              "\n"
-              "Exit status:\n"
-              "  0     ended from the main menu, or the command did its work\n"
-              "  1     the command line, the console or the settings text was refused\n"
-              "  2     TL.COM not found\n"
-              "  13    TL.COM is write protected, in use, or access was denied\n"
-              "  24    too many files open\n"
-              "  100   unknown TOLVANE version\n"
-              "  101   TL.COM could not be read or written whole\n"
-              "  other a DOS error number\n",
+      .paths =
+          "file TL.COM, in place. PATH is the directory that holds TL.COM, such as\n"
+          "C:\\GAMES\\TLV, \"C:\\My Games\\TLV\", ..\\TLV or D:. Without PATH, TL.COM is looked\n"
+          "for in the current directory. Put -- before a PATH that begins with '-'.\n",
+      .keyTest =
+          "  --keys             show what the console reports for each key and the PC\n"
+          "                     key it becomes, to find out why a key does not work;\n"
+          "                     Ctrl-C leaves\n",
+      .host =
+          "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the prompt.\n"
+          "\n"
+          "The console window is made 80 x 25 where it can be; until it is that large, the\n"
+          "program waits and keys do nothing but quit.\n"
+          "\n"
+          "Exit status:\n"
+          "  0     ended from the main menu, or the command did its work\n"
+          "  1     the command line, the console or the settings text was refused\n"
+          "  2     TL.COM not found\n"
+          "  13    TL.COM is write protected, in use, or access was denied\n"
+          "  24    too many files open\n"
+          "  100   unknown TOLVANE version\n"
+          "  101   TL.COM could not be read or written whole\n"
+          "  other a DOS error number\n",
   };
 }
 
