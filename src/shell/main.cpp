@@ -17,6 +17,7 @@
 #include "platform/win32/win32_text_files.h"
 #else
 #include "platform/posix/host_dos.h"
+#include "platform/posix/host_drives.h"
 #include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 #include "platform/posix/text_files.h"
@@ -118,6 +119,8 @@ int print(const char* text) {
 // so that a failed command leaves no half-written output.
 class HostConsole final : public dz::settings::Console {
  public:
+  explicit HostConsole(const dz::DriveMap& drives) : drives_(drives) {}
+
   void out(std::string_view text) override { output_ += text; }
   // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
@@ -137,21 +140,22 @@ class HostConsole final : public dz::settings::Console {
 
  private:
   // A missing file has no host path; its directory may.
-  static std::optional<std::string> hostPathOf(std::string_view dosPath) {
+  std::optional<std::string> hostPathOf(std::string_view dosPath) const {
 #ifdef _WIN32
     // A DOS path is already a Windows path, and names the same file.
     return std::string(dosPath);
 #else
-    if (auto host = dz::posix::hostPathOf(dosPath)) return host;
+    if (auto host = dz::posix::hostPathOf(dosPath, nullptr, drives_)) return host;
     std::size_t slash = dosPath.rfind('\\');
     if (slash == std::string_view::npos) return std::nullopt;
-    auto directory = dz::posix::hostPathOf(dosPath.substr(0, slash + 1));
+    auto directory = dz::posix::hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives_);
     if (!directory) return std::nullopt;
     return (directory->ends_with('/') ? *directory : *directory + "/") +
            std::string(dosPath.substr(slash + 1));
 #endif
   }
 
+  const dz::DriveMap& drives_;
   std::string output_;
   std::optional<std::string> targetHostPath_;
 };
@@ -170,9 +174,14 @@ using HostDos = dz::posix::HostDos;
 #endif
 
 // --export, --import and --info: no terminal, the host's files as DOS drives.
-int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument) {
+int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument,
+                       const dz::DriveMap& drives, std::string_view driveSource) {
+#ifdef _WIN32
   HostDos dos;
-  HostConsole console;
+#else
+  HostDos dos(drives);
+#endif
+  HostConsole console(drives);
   int status = 0;
   switch (request.mode) {
     case dz::Mode::Export:
@@ -188,6 +197,7 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
     }
     default:
       status = dz::settings::reportFile(dos, console, argument);
+      console.out(dz::describeDrives(drives, driveSource));
       break;
   }
   if (status != 0) return status;
@@ -235,12 +245,29 @@ int main(int argc, char** argv) {
       break;
   }
   std::optional<std::string> argument = request.argument();
-  if (request.mode != dz::Mode::Run) return runSettingsCommand(request, argument);
+#ifdef _WIN32
+  // The drives of Windows are its own.
+  if (!request.drives.empty())
+    return fail("--drive is for Linux and macOS; Windows has its drives");
+  dz::DriveMap drives;
+  std::string driveSource;
+#else
+  dz::posix::DriveSetup setup = dz::posix::hostDriveSetup(request.drives);
+  if (!setup.refusal.empty()) return fail(setup.refusal);
+  for (const std::string& note : setup.notes) {
+    std::fprintf(stderr, "dudazavu: note: %s\n", dz::settings::printable(note).c_str());
+  }
+  dz::DriveMap drives = setup.drives;
+  std::string driveSource = setup.source;
+#endif
+  if (request.mode != dz::Mode::Run) {
+    return runSettingsCommand(request, argument, drives, driveSource);
+  }
   std::string whyNot;
 #ifdef _WIN32
   auto machine = dz::win32::Win32Machine::start(whyNot);
 #else
-  auto machine = dz::posix::PosixMachine::start(whyNot);
+  auto machine = dz::posix::PosixMachine::start(whyNot, drives);
 #endif
   if (!machine) {
     std::fprintf(stderr, "dudazavu: %s\n", whyNot.c_str());
