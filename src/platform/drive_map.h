@@ -70,6 +70,18 @@ class DriveMap {
   std::vector<MappedDrive> drives_;
 };
 
+// The drive map of one run and how it was found.
+struct DriveSetup {
+  DriveMap drives;
+  // What gave the map, for --info: "--drive", "DUDAZAVU_DRIVES", the configuration files
+  // read, or empty when nothing did.
+  std::string source;
+  // One line each for standard error: a setting or configuration that could not be used.
+  std::vector<std::string> notes;
+  // Why a --drive cannot be used, which ends the run; empty when all could.
+  std::string refusal;
+};
+
 // The map as --info tells it: a line for each drive, with where it came from, or one that says
 // there is none; `source` names what gave the map.
 [[nodiscard]] std::string describeDrives(const DriveMap& drives, std::string_view source);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "platform/dosbox_config.h"
+#include "platform/host.h"
 #include "platform/posix/host_dos.h"
 #include "platform/posix/host_path.h"
-#include "platform/posix/text_files.h"
 
 namespace dz::posix {
 
@@ -136,7 +136,7 @@ DriveSetup hostDriveSetup(const std::vector<std::string>& driveOptions) {
   }
   for (const std::string& file : dosboxConfigFiles()) {
     std::string failure;
-    std::optional<std::string> text = readTextFile(file, failure);
+    std::optional<std::string> text = host::readTextFile(file, failure);
     ConfigReading reading = text ? readDosboxConfig(*text) : ConfigReading{{}, failure};
     if (!reading.failure.empty()) {
       setup.notes.push_back("DOSBox configuration " + file + " not used: " + reading.failure);

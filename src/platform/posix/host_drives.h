@@ -11,17 +11,6 @@
 
 namespace dz::posix {
 
-struct DriveSetup {
-  DriveMap drives;
-  // Where the map came from, for --info: "--drive", "DUDAZAVU_DRIVES", the configuration
-  // files read, or empty when nothing gave a drive.
-  std::string source;
-  // One line each for standard error: a configuration that could not be read or used.
-  std::vector<std::string> notes;
-  // Why a --drive cannot be used, which ends the run; empty when all could.
-  std::string refusal;
-};
-
 // Reads the environment (HOME, XDG_CONFIG_HOME, DUDAZAVU_DRIVES) and the files it names.
 // DUDAZAVU_DRIVES set, even to nothing, is the whole map, so that it can also turn the
 // configuration off.

@@ -11,6 +11,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
+#include "platform/typed_path.h"
 
 namespace dz::posix {
 
@@ -47,12 +48,9 @@ std::string expandTilde(std::string_view typed) {
 }
 
 bool isHostPath(std::string_view typed) {
-  if (typed.empty()) return false;
-  if (typed.find('/') != std::string_view::npos || typed.starts_with('~')) return true;
-  // The program file in any case, also where the host spells it in another: to DOS it
-  // would be a directory of that name, and the error would name TL.COM\TL.COM.
-  std::string name(typed);
-  return isDirectory(name) || dosUpper(name) == "TL.COM";
+  // An existing plain file keeps its DOS meaning: to DOS it is a directory that is not there.
+  return isHostPathText(typed, {.exists = !typed.empty() && isDirectory(std::string(typed)),
+                                .own = typed.starts_with('~')});
 }
 
 std::string parentOf(const std::string& path) {

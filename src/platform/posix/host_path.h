@@ -13,8 +13,8 @@ namespace dz::posix {
 
 // The text of a host path resolved: "~" expanded, relative to the working directory, the part
 // that exists without "." or ".." and with symbolic links followed, and the part that does
-// not exist appended as typed. Nothing for a text that is not a host path: one without '/',
-// not starting with '~', that names no existing directory and is not TL.COM in any case.
+// not exist appended as typed. Nothing for a text that is not a host path by the rule of
+// platform/typed_path.h, where the host's own signs are "~" and an existing directory.
 struct ResolvedHostPath {
   std::string existing;              // absolute, physical
   std::vector<std::string> missing;  // the names below it that do not exist
