@@ -124,14 +124,16 @@ TEST(ImageDosTest, EveryLayoutGivesItsVolumeAsADrive) {
     BuiltVolume other = test::buildVolume(Fat::Fat12, {{"OTHER.TXT", {1, 2, 3}}});
     return test::buildDisk({other}, {other, v}).bytes;
   };
-  auto vhd = [](const BuiltVolume& v) { return test::withVhdFooter(test::buildDisk({v}, {}).bytes); };
+  auto vhd = [](const BuiltVolume& v) {
+    return test::withVhdFooter(test::buildDisk({v}, {}).bytes);
+  };
   const std::vector<Layout> layouts = {
       {"a FAT12 floppy", Fat::Fat12, whole, "A:\\TOLVANE\\TL.COM"},
       {"a FAT16 superfloppy", Fat::Fat16, whole, "C:\\TOLVANE\\TL.COM"},
       {"a FAT32 volume without table", Fat::Fat32, whole, "C:\\TOLVANE\\TL.COM"},
       {"a FAT16 primary partition", Fat::Fat16, primary, "C:\\TOLVANE\\TL.COM"},
       {"a FAT32 primary partition", Fat::Fat32, primary, "C:\\TOLVANE\\TL.COM"},
-      {"the second logical drive", Fat::Fat16, logical, "E:\\TOLVANE\\TL.COM"},
+      {"the second logical drive", Fat::Fat16, logical, "F:\\TOLVANE\\TL.COM"},
       {"a fixed VHD", Fat::Fat12, vhd, "C:\\TOLVANE\\TL.COM"},
       {"names matched in any case", Fat::Fat12, primary, "c:\\tolvane\\tl.com"},
   };
@@ -148,9 +150,7 @@ TEST(ImageDosTest, EveryLayoutGivesItsVolumeAsADrive) {
 }
 
 TEST(ImageDosTest, LettersComeInTheOrderDosGivesThem) {
-  auto tagged = [](const char* name) {
-    return test::buildVolume(Fat::Fat12, {{name, {0x42}}});
-  };
+  auto tagged = [](const char* name) { return test::buildVolume(Fat::Fat12, {{name, {0x42}}}); };
   MemoryDos host;
   host.addFile("D:\\ONE.IMG", test::buildDisk({tagged("P1.TXT"), tagged("P2.TXT")},
                                               {tagged("L1.TXT"), tagged("L2.TXT")})
@@ -159,10 +159,11 @@ TEST(ImageDosTest, LettersComeInTheOrderDosGivesThem) {
   host.addFile("D:\\TWO.IMG", test::buildDisk({tagged("Q1.TXT")}, {tagged("M1.TXT")}).bytes);
   Mount m = mountImages(host, {"D:\\ONE.IMG", "Z:\\FLOPPY.IMG", "D:\\TWO.IMG"});
   ASSERT_TRUE(m.dos) << m.why;
-  // The first primary of each disk, then the logical drives of each, then the other primaries.
+  // The first primary of each disk, then the logical drives of each, then the other primaries;
+  // the host's own drive D: keeps its letter.
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"A:", "FLOPPY.TXT"}, {"C:", "P1.TXT"}, {"D:", "Q1.TXT"}, {"E:", "L1.TXT"},
-      {"F:", "L2.TXT"},     {"G:", "M1.TXT"}, {"H:", "P2.TXT"},
+      {"A:", "FLOPPY.TXT"}, {"C:", "P1.TXT"}, {"E:", "Q1.TXT"}, {"F:", "L1.TXT"},
+      {"G:", "L2.TXT"},     {"H:", "M1.TXT"}, {"I:", "P2.TXT"},
   };
   for (const auto& [drive, file] : expected) {
     std::uint16_t error = 0;
@@ -171,8 +172,8 @@ TEST(ImageDosTest, LettersComeInTheOrderDosGivesThem) {
   }
   EXPECT_EQ(m.dos->currentDrive(), 3) << "the first image's first volume is current";
   EXPECT_EQ(m.dos->currentDirectory(3), "");
-  // The host's drives that no image takes stay as they were.
   std::uint16_t error = 0;
+  EXPECT_EQ(readWhole(*m.dos, "D:\\ONE.IMG", error).size(), 70000u);
   host.addFile("Z:\\NOTE.TXT", {1, 2, 3});
   EXPECT_EQ(readWhole(*m.dos, "Z:\\NOTE.TXT", error), (std::vector<std::uint8_t>{1, 2, 3}));
 }
@@ -192,8 +193,7 @@ TEST(ImageDosTest, SavedSessionsChangeOnlyTheFilesDataClusters) {
   const std::vector<Case> cases = {
       {"printer codes, FAT12 floppy", "3.00", Fat::Fat12, false, typed("1\r0\rS"),
        typed("1\r0\rS")},
-      {"macros, FAT16 partition", "2.51", Fat::Fat16, true, typed("2\rdir\rS"),
-       typed("2\rdir\rS")},
+      {"macros, FAT16 partition", "2.51", Fat::Fat16, true, typed("2\rdir\rS"), typed("2\rdir\rS")},
       {"transfer from the host", "3.00", Fat::Fat16, true, typed("CZ:\\SRC\\TL.COM\rYYYYYx"),
        transfer},
       {"transfer in the image", "3.00", Fat::Fat32, false, typed("CC:\\OLD\\TL.COM\rYYYYYx"),
@@ -242,8 +242,14 @@ TEST(ImageDosTest, AFailingImageFileAtEachStepOfASave) {
     fault(m.dos);
     for (std::uint16_t k : keys) m.keyboard.press(k);
     m.keyboard.press(key::kAltX);
-    Run r{runOn(m, *mount.dos, "A:\\TOLVANE"), m.dos.contents(kImage), nullptr,
-          m.dos.opens(), m.dos.reads(), m.dos.writes(), m.dos.seeks(), m.dos.flushes()};
+    Run r{runOn(m, *mount.dos, "A:\\TOLVANE"),
+          m.dos.contents(kImage),
+          nullptr,
+          m.dos.opens(),
+          m.dos.reads(),
+          m.dos.writes(),
+          m.dos.seeks(),
+          m.dos.flushes()};
     EXPECT_EQ(m.dos.openFiles(), 0);
     return r;
   };
@@ -343,7 +349,8 @@ TEST(ImageDosTest, HostileImagesAreRefusedAndNeverWritten) {
       {"no FAT", spoiled(floppy, [](BuiltVolume& v) { v.bytes[16] = 0; }), "0 FATs", 101},
       {"a FAT too small", spoiled(floppy, [](BuiltVolume& v) { put16(v.bytes, 22, 1); }),
        "a FAT too small", 101},
-      {"more sectors than the image", spoiled(floppy, [](BuiltVolume& v) { v.bytes.resize(700000); }),
+      {"more sectors than the image",
+       spoiled(floppy, [](BuiltVolume& v) { v.bytes.resize(700000); }),
        "the image may be truncated", 101},
       {"FAT32 root outside", spoiled(fat32, [](BuiltVolume& v) { put16(v.bytes, 46, 0x7FFF); }),
        "outside the volume", 101},
@@ -379,11 +386,11 @@ TEST(ImageDosTest, HostileImagesAreRefusedAndNeverWritten) {
        spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, dir.entry + 26, 4000); }),
        "outside the volume", 101},
       {"another file's chain runs into TL.COM's",
-       spoiled(floppy,
-               [&](BuiltVolume& v) { v.setFat(other.firstCluster, tl.firstCluster + 4); }),
+       spoiled(floppy, [&](BuiltVolume& v) { v.setFat(other.firstCluster, tl.firstCluster + 4); }),
        "cross-link", 101},
       {"another file starts inside TL.COM",
-       spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, other.entry + 26, tl.firstCluster + 1); }),
+       spoiled(floppy,
+               [&](BuiltVolume& v) { put16(v.bytes, other.entry + 26, tl.firstCluster + 1); }),
        "cross-link", 101},
       {"TL.COM marked read-only",
        spoiled(floppy, [&](BuiltVolume& v) { v.bytes[tl.entry + 11] |= 0x01; }), "", 13},

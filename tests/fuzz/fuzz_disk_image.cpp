@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dz::MemoryDos host;
   host.addFile(kImage, image);
   int status = 0;
-  auto dos = dz::image::ImageDos::mount(host, {{std::string(kImage), std::nullopt}}, false, why,
-                                        status);
+  auto dos =
+      dz::image::ImageDos::mount(host, {{std::string(kImage), std::nullopt}}, false, why, status);
   if (!dos) return 0;
   std::vector<std::string> found = dos->findNamed("TL.COM");
   if (found.size() > 2) found.resize(2);

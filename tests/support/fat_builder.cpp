@@ -68,7 +68,8 @@ std::vector<std::uint64_t> BuiltVolume::dataOffsets(const std::string& path) con
   const Placed& p = placed.at(path);
   std::vector<std::uint64_t> out;
   for (std::uint32_t c = 0; c < p.clusters; ++c) {
-    for (std::uint32_t i = 0; i < clusterBytes; ++i) out.push_back(clusterStart(p.firstCluster + c) + i);
+    for (std::uint32_t i = 0; i < clusterBytes; ++i)
+      out.push_back(clusterStart(p.firstCluster + c) + i);
   }
   return out;
 }
@@ -105,8 +106,11 @@ BuiltVolume buildVolume(Fat kind, const std::vector<VolumeFile>& files) {
   put16(b, 14, shape.reserved);
   b[16] = kFats;
   put16(b, 17, shape.rootEntries);
-  if (kind != Fat::Fat32 && shape.total < 65536) put16(b, 19, shape.total);
-  else put32(b, 32, shape.total);
+  if (kind != Fat::Fat32 && shape.total < 65536) {
+    put16(b, 19, shape.total);
+  } else {
+    put32(b, 32, shape.total);
+  }
   b[21] = shape.media;
   if (kind != Fat::Fat32) put16(b, 22, fatSectors);
   put16(b, 24, 18);
@@ -152,7 +156,8 @@ BuiltVolume buildVolume(Fat kind, const std::vector<VolumeFile>& files) {
     auto it = nextEntry.find(directory);
     if (it == nextEntry.end()) {
       bool fixedRoot = directory.empty() && kind != Fat::Fat32;
-      std::uint64_t start = fixedRoot ? rootStart : v.clusterStart(v.placed.at(directory).firstCluster);
+      std::uint64_t start =
+          fixedRoot ? rootStart : v.clusterStart(v.placed.at(directory).firstCluster);
       it = nextEntry.emplace(directory, start).first;
     }
     std::uint64_t at = it->second;
@@ -180,7 +185,8 @@ BuiltVolume buildVolume(Fat kind, const std::vector<VolumeFile>& files) {
   for (const VolumeFile& f : files) {
     Placed& p = v.placed[f.path];
     p.entry = entryIn(parentOf(f.path));
-    write(p.entry, leafOf(f.path), 0x20, p.firstCluster, static_cast<std::uint32_t>(f.bytes.size()));
+    write(p.entry, leafOf(f.path), 0x20, p.firstCluster,
+          static_cast<std::uint32_t>(f.bytes.size()));
   }
   return v;
 }
@@ -213,7 +219,8 @@ BuiltDisk buildDisk(const std::vector<BuiltVolume>& primaries,
   std::uint64_t at = kGap;
   int slot = 0;
   for (const BuiltVolume& v : primaries) {
-    std::copy(v.bytes.begin(), v.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at * kSector));
+    std::copy(v.bytes.begin(), v.bytes.end(),
+              b.begin() + static_cast<std::ptrdiff_t>(at * kSector));
     entry(0, slot++, typeOf(v), at, sectorsOf(v));
     disk.starts.push_back(at * kSector);
     at += sectorsOf(v) + kGap;
@@ -224,7 +231,8 @@ BuiltDisk buildDisk(const std::vector<BuiltVolume>& primaries,
     const BuiltVolume& v = logicals[i];
     std::uint64_t ebr = at;
     std::uint64_t volume = ebr + kGap;
-    std::copy(v.bytes.begin(), v.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(volume * kSector));
+    std::copy(v.bytes.begin(), v.bytes.end(),
+              b.begin() + static_cast<std::ptrdiff_t>(volume * kSector));
     entry(ebr * kSector, 0, typeOf(v), kGap, sectorsOf(v));
     at = volume + sectorsOf(v);
     if (i + 1 < logicals.size()) {

@@ -504,7 +504,8 @@ std::optional<std::vector<Entry>> FatReader::list(std::uint32_t directoryCluster
     auto chain =
         directoryChain(directoryCluster == 0 ? volume_.rootCluster : directoryCluster, why);
     if (!chain) return std::nullopt;
-    for (std::uint32_t c : *chain) regions.push_back({volume_.clusterStart(c), volume_.clusterBytes()});
+    for (std::uint32_t c : *chain)
+      regions.push_back({volume_.clusterStart(c), volume_.clusterBytes()});
   }
   std::vector<Entry> entries;
   std::array<std::uint8_t, 32> raw{};
@@ -553,7 +554,7 @@ std::optional<bool> FatReader::crossLinked(const std::vector<std::uint32_t>& cha
   for (std::size_t i = 1; i < chain.size(); ++i) predecessor[chain[i]] = chain[i - 1];
   // Read in pieces, each holding whole entries (FAT12's three bytes hold two).
   constexpr std::uint64_t kPiece = 3 * 16384;
-  std::uint64_t bytesPerTwo = volume_.kind == FatKind::Fat12 ? 3
+  std::uint64_t bytesPerTwo = volume_.kind == FatKind::Fat12   ? 3
                               : volume_.kind == FatKind::Fat16 ? 4
                                                                : 8;
   std::uint64_t last = std::uint64_t{volume_.clusterCount} + 1;
@@ -561,8 +562,8 @@ std::optional<bool> FatReader::crossLinked(const std::vector<std::uint32_t>& cha
   for (std::uint64_t first = 0; first <= last; first += kPiece / bytesPerTwo * 2) {
     std::uint64_t count = std::min<std::uint64_t>(kPiece / bytesPerTwo * 2, last + 1 - first);
     std::uint64_t offset = first / 2 * bytesPerTwo;
-    std::uint64_t length = std::min<std::uint64_t>((count + 1) / 2 * bytesPerTwo,
-                                                   volume_.fatBytes - offset);
+    std::uint64_t length =
+        std::min<std::uint64_t>((count + 1) / 2 * bytesPerTwo, volume_.fatBytes - offset);
     piece.resize(static_cast<std::size_t>(length));
     if (!bytes_.read(volume_.fatStart + offset, piece)) {
       why = "a FAT that cannot be read";

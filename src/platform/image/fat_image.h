@@ -69,10 +69,10 @@ struct Volume {
 // A disk as DOS sees it: its volumes in the order of the partition table, primary partitions
 // first, then the logical drives of the extended partition in the order of their chain.
 struct Disk {
-  std::string format;             // "raw disk image", "fixed VHD"
-  std::uint64_t bytes = 0;        // of the disk, without a VHD's footer
-  bool partitioned = false;       // it has a partition table
-  std::vector<Volume> volumes;    // FAT volumes only; other partitions get no letter
+  std::string format;           // "raw disk image", "fixed VHD"
+  std::uint64_t bytes = 0;      // of the disk, without a VHD's footer
+  bool partitioned = false;     // it has a partition table
+  std::vector<Volume> volumes;  // FAT volumes only; other partitions get no letter
 };
 
 // Reads what the image holds; nothing, with `why` set, for an image that cannot be read as a
@@ -127,8 +127,7 @@ class FatReader {
                                                        std::string& why);
   // Resolves the names of a path from the root, matched as DOS matches them; nothing for a
   // missing path, with `why` empty, or for a damaged directory, with `why` set.
-  [[nodiscard]] std::optional<Entry> find(const std::vector<std::string>& names,
-                                          std::string& why);
+  [[nodiscard]] std::optional<Entry> find(const std::vector<std::string>& names, std::string& why);
   // Whether any FAT entry outside the chain leads into it: another file's clusters run on
   // into this file's, and a write would change both.
   [[nodiscard]] std::optional<bool> crossLinked(const std::vector<std::uint32_t>& chain,

@@ -109,7 +109,8 @@ std::unique_ptr<ImageDos> ImageDos::mount(Dos& host, const std::vector<ImageRequ
     Mounted mounted;
     mounted.name = request.name;
     std::optional<HostPath> path = host.hostPath(request.name);
-    if (!path && request.name.find('/') == std::string::npos) path = host.hostPath("./" + request.name);
+    if (!path && request.name.find('/') == std::string::npos)
+      path = host.hostPath("./" + request.name);
     mounted.dosPath = path ? path->dosPath : request.name;
     OpenResult file = host.open(mounted.dosPath, OpenMode::Read);
     if (file.error != dos_error::kNone) {
@@ -142,9 +143,13 @@ std::unique_ptr<ImageDos> ImageDos::mount(Dos& host, const std::vector<ImageRequ
   // of each disk, the logical drives of each, and the other primary partitions. A letter
   // given for an image goes to its first volume, and only that one is a drive.
   std::vector<std::pair<std::size_t, const Volume*>> firsts, logicals, others, floppies;
-  auto used = [&](char letter) {
+  auto given = [&](char letter) {
     return std::any_of(dos->drives_.begin(), dos->drives_.end(),
                        [&](const Drive& d) { return d.letter == letter; });
+  };
+  // A drive the host has already (a folder mounted as a drive) keeps its letter.
+  auto used = [&](char letter) {
+    return given(letter) || host.currentDirectory(static_cast<std::uint8_t>(letter - '@'));
   };
   auto add = [&](char letter, std::size_t image, const Volume& v) {
     dos->drives_.push_back({letter, image, v.start, v.where + ", " + std::string(v.kindName())});
@@ -153,7 +158,7 @@ std::unique_ptr<ImageDos> ImageDos::mount(Dos& host, const std::vector<ImageRequ
     const Disk& disk = dos->images_[i].disk;
     if (images[i].letter) {
       char letter = dosUpper(*images[i].letter);
-      if (letter < 'A' || letter > 'Y' || used(letter)) {
+      if (letter < 'A' || letter > 'Y' || given(letter)) {
         why = images[i].name + ": drive " + std::string(1, letter) + ": cannot be given to it";
         status = 1;
         return nullptr;
@@ -223,6 +228,12 @@ std::optional<std::string> ImageDos::currentDirectory(std::uint8_t drive) {
   return host_.currentDirectory(drive);
 }
 
+std::optional<std::string> ImageDos::imageOf(std::string_view dosPath) const {
+  const Drive* drive = driveOf(dosPath);
+  if (!drive) return std::nullopt;
+  return images_[drive->image].name;
+}
+
 std::optional<std::string> ImageDos::describe(std::string_view dosPath) const {
   const Drive* drive = driveOf(dosPath);
   if (!drive) return std::nullopt;
@@ -231,9 +242,21 @@ std::optional<std::string> ImageDos::describe(std::string_view dosPath) const {
          (readOnly_ ? ", read only" : "");
 }
 
+std::string ImageDos::describeDrives() const {
+  constexpr std::string_view kLabel = "  images    ";
+  std::string text;
+  for (const Drive& d : drives_) {
+    const Mounted& image = images_[d.image];
+    text += text.empty() ? kLabel : std::string(kLabel.size(), ' ');
+    text += std::string(1, d.letter) + ": " + image.name + ", a " + image.disk.format + ": " +
+            d.where + (readOnly_ ? ", read only" : "") + "\n";
+  }
+  return text;
+}
+
 bool ImageDos::canOpenForWriting(std::string_view path) {
-  if (!driveOf(path)) return host_.canOpenForWriting(path);
   if (readOnly_) return false;
+  if (!driveOf(path)) return host_.canOpenForWriting(path);
   // What the save checks of the whole volume is left to the save.
   OpenResult file = openInImage(*driveOf(path), path, OpenMode::ReadWrite, false);
   if (file.error != dos_error::kNone) return false;
@@ -243,6 +266,7 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
   if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode, true);
+  if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
   OpenResult file = host_.open(path, mode);
   if (file.error != dos_error::kNone) return file;
   int handle = nextHandle_++;
@@ -255,7 +279,8 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   Mounted& image = images_[drive.image];
   std::string shown = std::string(path) + " in " + image.name;
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
-  OpenResult opened = host_.open(image.dosPath, writesFile(mode) ? OpenMode::ReadWrite : OpenMode::Read);
+  OpenResult opened =
+      host_.open(image.dosPath, writesFile(mode) ? OpenMode::ReadWrite : OpenMode::Read);
   if (opened.error != dos_error::kNone) return opened;
   auto fail = [&](std::uint16_t error, std::string complaint = {}) {
     (void)host_.close(opened.handle);
@@ -270,8 +295,7 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   if (writesFile(mode)) {
     if (std::optional<std::string> holder = host_.lockHolder(opened.handle)) {
       return fail(dos_error::kAccessDenied,
-                  image.name + " is in use by " +
-                      (holder->empty() ? "another program" : *holder) +
+                  image.name + " is in use by " + (holder->empty() ? "another program" : *holder) +
                       ": nothing was written to it; close the emulator first");
     }
   }
@@ -302,8 +326,9 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
     std::optional<bool> shared = reader.shared(*chain, entry->at, why);
     if (!shared) return fail(kUnreadable, image.name + ": " + why + "; nothing was written");
     if (*shared) {
-      return fail(kUnreadable, shown + " shares clusters with another file (a cross-link): "
-                                       "nothing was written to the image");
+      return fail(kUnreadable, shown +
+                                   " shares clusters with another file (a cross-link): "
+                                   "nothing was written to the image");
     }
   }
   auto file = std::make_unique<File>();
@@ -314,8 +339,8 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   file->entry = *entry;
   file->chain = std::move(*chain);
   file->path = std::move(shown);
-  std::uint64_t volumeKey = replaced << 32 | std::uint64_t{drive.image} << 16 |
-                            static_cast<std::uint64_t>(drive.letter);
+  std::uint64_t volumeKey =
+      replaced << 32 | std::uint64_t{drive.image} << 16 | static_cast<std::uint64_t>(drive.letter);
   FileIdentity identity(volumeKey, entry->firstCluster, entry->size);
   int handle = nextHandle_++;
   files_[handle] = std::move(file);
@@ -347,8 +372,9 @@ TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
   if (it == files_.end() || !readsFile(it->second->mode)) return {0, 6};
   File& file = *it->second;
   if (file.seekFailed) return {0, 25};
-  std::size_t count =
-      file.position >= file.entry.size ? 0 : std::min<std::size_t>(into.size(), file.entry.size - file.position);
+  std::size_t count = file.position >= file.entry.size
+                          ? 0
+                          : std::min<std::size_t>(into.size(), file.entry.size - file.position);
   std::uint32_t clusterBytes = file.volume.clusterBytes();
   std::size_t done = 0;
   while (done < count) {

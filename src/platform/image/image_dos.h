@@ -41,7 +41,8 @@ class ImageDos final : public Dos {
   struct Mounted;
   // Reads each image's partition table and boot sectors and gives the volumes their letters;
   // nothing, with `why` and the exit status, when an image is refused. An image another
-  // program has locked is refused unless `readOnly`, which never writes to any image.
+  // program has locked is refused unless `readOnly`, which writes no file at all. Letters go
+  // to the volumes in DOS's order, past the drives the host has already.
   static std::unique_ptr<ImageDos> mount(Dos& host, const std::vector<ImageRequest>& images,
                                          bool readOnly, std::string& why, int& status);
   ~ImageDos() override;
@@ -49,14 +50,20 @@ class ImageDos final : public Dos {
   [[nodiscard]] const std::vector<Drive>& drives() const { return drives_; }
   // Every file of that name on the images' drives, as DOS paths ("C:\TOLVANE\TL.COM").
   [[nodiscard]] std::vector<std::string> findNamed(std::string_view name);
+  // The image file (as the user named it) of a path on an image drive; nothing elsewhere.
+  [[nodiscard]] std::optional<std::string> imageOf(std::string_view dosPath) const;
   // The image, its format and the volume of a path on an image drive; nothing elsewhere.
   [[nodiscard]] std::optional<std::string> describe(std::string_view dosPath) const;
+  // A line for each image drive, as --info tells the drives.
+  [[nodiscard]] std::string describeDrives() const;
   // What was refused on the way (a damaged chain, a lock), each once, to be told at the end.
   [[nodiscard]] const std::vector<std::string>& complaints() const { return complaints_; }
 
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
-  std::optional<HostPath> hostPath(std::string_view typed) override { return host_.hostPath(typed); }
+  std::optional<HostPath> hostPath(std::string_view typed) override {
+    return host_.hostPath(typed);
+  }
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
