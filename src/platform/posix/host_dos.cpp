@@ -254,6 +254,10 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
   return dosFormOfHostPath(typed);
 }
 
+std::string HostDos::hostName(std::string_view dosPath) {
+  return hostPathOf(dosPath, &listings_).value_or(std::string(dosPath));
+}
+
 bool HostDos::canOpenForWriting(std::string_view path) {
   auto host = hostPathOf(path, &listings_);
   if (!host) return false;
