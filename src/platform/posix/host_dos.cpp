@@ -327,7 +327,7 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
 }
 
 std::string HostDos::hostName(std::string_view dosPath) {
-  return hostPathOf(dosPath, &listings_).value_or(std::string(dosPath));
+  return hostPathOf(dosPath, &listings_, drives_).value_or(std::string(dosPath));
 }
 
 bool HostDos::canOpenForWriting(std::string_view path) {
