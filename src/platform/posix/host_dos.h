@@ -2,6 +2,7 @@
 // best-known compatibility layer for DOS programs maps it, and the only drive there is.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -73,6 +74,7 @@ class HostDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override;
 
  private:
   struct Handle {
@@ -81,6 +83,8 @@ class HostDos final : public Dos {
   };
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
+  bool holding_ = false;
+  sigset_t unheld_{};  // the mask before the signals were held
 };
 
 }  // namespace dz::posix
