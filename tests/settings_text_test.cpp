@@ -430,7 +430,7 @@ struct WriteFault {
   std::string name;
   std::function<void(MemoryDos&)> fault;
   int exitCode;
-  std::vector<std::string> errors;  // after the line that names the failure
+  std::vector<std::string> errors;                // after the line that names the failure
   std::optional<std::vector<std::uint8_t>> file;  // nothing: as it was
 };
 
@@ -456,8 +456,9 @@ TEST_P(ImportWriteFaults, LeaveTheBlocksAllWrittenOrAllPutBackAndSayWhich) {
   Imported result = imported(rig.dos(), kThreeBlocks);
   EXPECT_EQ(result.exitCode, c.exitCode);
   ASSERT_FALSE(result.console.errors.empty());
-  EXPECT_EQ(std::vector<std::string>(result.console.errors.begin() + 1, result.console.errors.end()),
-            c.errors);
+  EXPECT_EQ(
+      std::vector<std::string>(result.console.errors.begin() + 1, result.console.errors.end()),
+      c.errors);
   EXPECT_EQ(rig.file(), c.file.value_or(rig.original()));
   EXPECT_EQ(rig.dos().openFiles(), 0);
   EXPECT_TRUE(result.console.output.empty());
@@ -472,18 +473,30 @@ std::vector<std::uint8_t> cutAt(std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ImportWriteFaults,
     ::testing::ValuesIn(std::vector<WriteFault>{
-        {"IoErrorInTheSecondBlock", [](MemoryDos& d) { d.shortWrite(2, 1); }, 101,
+        {"IoErrorInTheSecondBlock",
+         [](MemoryDos& d) { d.shortWrite(2, 1); },
+         101,
          {"Written, then put back as they were: printer codes, preferences.",
-          "Not written: colours for colour adapters."}},
-        {"FullDiskAtTheFirstBlock", [](MemoryDos& d) { d.shortWrite(1, 0); }, 101,
+          "Not written: colours for colour adapters."},
+         std::nullopt},
+        {"FullDiskAtTheFirstBlock",
+         [](MemoryDos& d) { d.shortWrite(1, 0); },
+         101,
          {"Written, then put back as they were: printer codes.",
-          "Not written: preferences, colours for colour adapters."}},
-        {"FailedFlush", [](MemoryDos& d) { d.failFlush(1, 5); }, 101,
+          "Not written: preferences, colours for colour adapters."},
+         std::nullopt},
+        {"FailedFlush",
+         [](MemoryDos& d) { d.failFlush(1, 5); },
+         101,
          {"Written, then put back as they were: printer codes, preferences, colours for colour "
-          "adapters."}},
-        {"FailedCloseAfterTheFlush", [](MemoryDos& d) { d.failClose(kWritingOpen, 5); }, 101,
+          "adapters."},
+         std::nullopt},
+        {"FailedCloseAfterTheFlush",
+         [](MemoryDos& d) { d.failClose(kWritingOpen, 5); },
+         101,
          {"Written, then put back as they were: printer codes, preferences, colours for colour "
-          "adapters."}},
+          "adapters."},
+         std::nullopt},
         {"PutBackThatCannotBeFlushed",
          [](MemoryDos& d) {
            d.shortWrite(3, 0);
@@ -491,21 +504,27 @@ INSTANTIATE_TEST_SUITE_P(
          },
          101,
          {"Written and not put back, TL.COM may hold them in part: printer codes, preferences, "
-          "colours for colour adapters."}},
-        {"RefusedOpen", [](MemoryDos& d) { d.failOpen(kWritingOpen, 13); }, 13, {}},
+          "colours for colour adapters."},
+         std::nullopt},
+        {"RefusedOpen", [](MemoryDos& d) { d.failOpen(kWritingOpen, 13); }, 13, {}, std::nullopt},
         {"ReplacedBeforeTheWrites",
          [](MemoryDos& d) {
-           d.beforeOpen(kWritingOpen,
-                        [](MemoryDos& m) { m.addFile(test::kTargetPath, test::sampleFile("3.00")); });
+           d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
+             m.addFile(test::kTargetPath, test::sampleFile("3.00"));
+           });
          },
-         102, {}},
+         102,
+         {},
+         std::nullopt},
         {"AnotherVersionCopiedInPlace",
          [](MemoryDos& d) {
            d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
              m.overwriteFile(test::kTargetPath, test::sampleFile("2.51"));
            });
          },
-         102, {}, test::sampleFile("2.51")},
+         102,
+         {},
+         test::sampleFile("2.51")},
         {"CutByAnotherWriterDuringTheSecondBlock",
          [](MemoryDos& d) {
            d.duringWrite(2, [](MemoryDos& m) {
@@ -519,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
           "Not written: colours for colour adapters."},
          cutAt(kPreferencesAt + 3)},
     }),
-    [](const ::testing::TestParamInfo<WriteFault>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WriteFault>& param) { return param.param.name; });
 
 TEST(SettingsImportTest, SignalsWaitFromTheFirstWriteToTheEndOnly) {
   test::Rig rig("3.00");

@@ -75,7 +75,10 @@ std::string titles(const std::vector<const BlockChange*>& changes) {
 class ImportWrites {
  public:
   ImportWrites(Target& target, Console& console, const std::vector<BlockChange>& changes)
-      : target_(target), file_(target.file()), dos_(file_.dos()), console_(console),
+      : target_(target),
+        file_(target.file()),
+        dos_(file_.dos()),
+        console_(console),
         changes_(changes) {}
 
   bool run() {
@@ -103,7 +106,8 @@ class ImportWrites {
     }
     file_.exitStatus = status;
     target_.fail();
-    if (resized_) console_.error("Another program changed the size of TL.COM while it was written.");
+    if (resized_)
+      console_.error("Another program changed the size of TL.COM while it was written.");
     putBack(open ? handle : file_.openTarget(OpenMode::ReadWrite));
     file_.exitStatus = status;
     return false;

@@ -14,14 +14,15 @@
 #include <optional>
 #include <span>
 
+#include "platform/keys.h"
 #include "target/version.h"
 
 namespace dz {
 
 inline constexpr std::size_t kMacroBlockSize = 320;
 inline constexpr int kMacroKeyCount = 10;
-// Ctrl-F1; the keys of Ctrl-F2 to Ctrl-F10 follow at steps of 0x100 up to 0x6700.
-inline constexpr std::uint16_t kFirstMacroKey = 0x5E00;
+// Ctrl-F1; the keys of Ctrl-F2 to Ctrl-F10 follow at steps of 0x100.
+inline constexpr std::uint16_t kFirstMacroKey = key::function(1, key::Modifier::Ctrl);
 // Key word, end byte: what an entry costs besides its text. The terminator costs 2 more, so
 // the ten texts share 288 characters.
 inline constexpr int kMacroEntryOverhead = 3;

@@ -2,6 +2,7 @@
 #include "platform/host.h"
 
 #include "platform/posix/host_dos.h"
+#include "platform/posix/host_drives.h"
 #include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 
@@ -11,19 +12,23 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-std::unique_ptr<RunningMachine> start(std::string& whyNot) {
-  return posix::PosixMachine::start(whyNot);
+DriveSetup driveSetup(const std::vector<std::string>& driveOptions) {
+  return posix::hostDriveSetup(driveOptions);
 }
 
-std::unique_ptr<Dos> files() {
-  return std::make_unique<posix::HostDos>();
+std::unique_ptr<RunningMachine> start(std::string& whyNot, const DriveMap& drives) {
+  return posix::PosixMachine::start(whyNot, drives);
 }
 
-std::optional<std::string> hostPathOf(std::string_view dosPath) {
-  if (auto host = posix::hostPathOf(dosPath)) return host;
+std::unique_ptr<Dos> files(const DriveMap& drives) {
+  return std::make_unique<posix::HostDos>(drives);
+}
+
+std::optional<std::string> hostPathOf(std::string_view dosPath, const DriveMap& drives) {
+  if (auto host = posix::hostPathOf(dosPath, nullptr, drives)) return host;
   std::size_t slash = dosPath.rfind('\\');
   if (slash == std::string_view::npos) return std::nullopt;
-  auto directory = posix::hostPathOf(dosPath.substr(0, slash + 1));
+  auto directory = posix::hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
   if (!directory) return std::nullopt;
   return (directory->ends_with('/') ? *directory : *directory + "/") +
          std::string(dosPath.substr(slash + 1));

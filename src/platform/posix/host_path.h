@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/machine.h"
 
 namespace dz::posix {
@@ -21,8 +22,14 @@ struct ResolvedHostPath {
 };
 [[nodiscard]] std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed);
 
-// The same in DOS spelling on drive Z:, the part that does not exist spelled by the DOS
-// rules, so that a message about it names what was typed.
-[[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed);
+// The same in DOS spelling on the drive that holds it (drive Z: outside every folder of the
+// map), the part that does not exist spelled by the DOS rules, so that a message about it
+// names what was typed. Nothing for a path that no drive holds.
+[[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed,
+                                                        const DriveMap& drives = {});
+
+// A folder of the host as --drive or a configuration names it ("~/dos", "games/c"): its
+// absolute physical path; nothing when it is not an existing directory.
+[[nodiscard]] std::optional<std::string> hostFolderOf(std::string_view typed);
 
 }  // namespace dz::posix

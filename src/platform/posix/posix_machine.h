@@ -25,7 +25,9 @@ class PosixMachine final : public host::RunningMachine {
  public:
   // Takes over the terminal; nothing, with the reason in `whyNot`, when the process has no
   // usable terminal (none, or one that cannot move the cursor). Nothing has been drawn then.
-  [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot);
+  // `drives` are the drive letters of its DOS files.
+  [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot,
+                                                           DriveMap drives = {});
 
   PosixMachine(const PosixMachine&) = delete;
   PosixMachine& operator=(const PosixMachine&) = delete;
@@ -39,7 +41,7 @@ class PosixMachine final : public host::RunningMachine {
 
  private:
   PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
-               const TerminalDescription& description);
+               const TerminalDescription& description, DriveMap drives);
 
   std::unique_ptr<Terminal> terminal_;
   PosixVideo video_;

@@ -11,16 +11,25 @@ std::vector<std::string> arguments(int, char**) {
   return win32::commandLineArguments();
 }
 
-std::unique_ptr<RunningMachine> start(std::string& whyNot) {
+// The drive letters are Windows's own: a letter given to a folder would hide a real drive.
+DriveSetup driveSetup(const std::vector<std::string>& driveOptions) {
+  DriveSetup setup;
+  if (!driveOptions.empty()) {
+    setup.refusal = "--drive is for Linux and macOS; on Windows the drive letters are Windows's";
+  }
+  return setup;
+}
+
+std::unique_ptr<RunningMachine> start(std::string& whyNot, const DriveMap&) {
   return win32::Win32Machine::start(whyNot);
 }
 
-std::unique_ptr<Dos> files() {
+std::unique_ptr<Dos> files(const DriveMap&) {
   return std::make_unique<win32::Win32Dos>();
 }
 
 // A DOS path is already a Windows path, and names the same file.
-std::optional<std::string> hostPathOf(std::string_view dosPath) {
+std::optional<std::string> hostPathOf(std::string_view dosPath, const DriveMap&) {
   return std::string(dosPath);
 }
 
