@@ -222,8 +222,7 @@ bool erases(std::string_view bytes) {
     for (std::size_t at = bytes.find(erase); at != std::string_view::npos;
          at = bytes.find(erase, at + 1)) {
       std::size_t csi = bytes.rfind("\x1b[", at);
-      if (csi != std::string_view::npos &&
-          bytes.find_first_not_of("0123456789;", csi + 2) == at) {
+      if (csi != std::string_view::npos && bytes.find_first_not_of("0123456789;", csi + 2) == at) {
         return true;
       }
     }

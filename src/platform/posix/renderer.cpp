@@ -159,7 +159,6 @@ constexpr int kLongestMove = 8;
 constexpr std::uint32_t kBlankLook = 0x10000;
 constexpr std::uint32_t kDefaultGround = 0x100;  // erased with no colour in force
 
-
 }  // namespace
 
 TerminalAbilities abilitiesOf(const TerminalDescription& description) {
