@@ -29,6 +29,10 @@ struct Launch {
   int cols = 80;
   // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
   bool honoursResize = false;
+  // Whether the program may take drive letters from the environment and from an emulator's
+  // configuration of the user's; otherwise DUDAZAVU_DRIVES is set to none, so that the
+  // machine's own setup never reaches a test.
+  bool findsDrives = false;
 };
 
 // Where the program runs among the terminal's processes.
