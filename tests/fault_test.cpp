@@ -329,6 +329,21 @@ const FileFailure kFileFailures[] = {
      std::nullopt,
      {},
      std::vector<Block>{}},
+    // The size asked through the handle after the write is not the size before it.
+    {"printer codes",
+     "a file cut by another writer during the write",
+     [](test::Rig& r) {
+       r.dos().duringWrite(1, [](MemoryDos& d) {
+         std::vector<std::uint8_t> cut = d.contents(test::kTargetPath);
+         cut.resize(findVersion("3.00")->map.offset(Block::PrinterCodes) + 1);
+         d.overwriteFile(test::kTargetPath, cut);
+       });
+     },
+     typed("1s"),
+     102,
+     std::nullopt,
+     {},
+     std::nullopt},
     {"printer codes",
      "write open denied",
      [](test::Rig& r) { r.dos().failOpen(3, 5); },

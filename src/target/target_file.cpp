@@ -80,6 +80,11 @@ bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint) {
   return true;
 }
 
+std::int16_t writeStatusOf(const TransferResult& moved, std::size_t expected) {
+  if (moved.error == dos_error::kSizeChanged) return kStatusFileReplaced;
+  return moved.error == dos_error::kNone && moved.count == expected ? 0 : kStatusShortTransfer;
+}
+
 std::string_view statusMessage(std::int16_t status) {
   switch (status) {
     case dos_error::kNotFound:
@@ -204,11 +209,10 @@ void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t 
     return;
   }
   dos_.seek(*handle, offset);
-  TransferResult moved = dos_.write(*handle, buffer);
-  bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();
+  std::int16_t status = writeStatusOf(dos_.write(*handle, buffer), buffer.size());
   // A written file that cannot be flushed to stable storage may not hold the settings.
-  if (dos_.close(*handle) != dos_error::kNone) complete = false;
-  if (!complete) exitStatus = kStatusShortTransfer;
+  if (dos_.close(*handle) != dos_error::kNone && status == 0) status = kStatusShortTransfer;
+  if (status != 0) exitStatus = status;
 }
 
 }  // namespace dz

@@ -30,6 +30,10 @@ inline constexpr std::int16_t kStatusFileReplaced = 102;
 // Fills the map from the fingerprint; an unknown one leaves it empty and returns false.
 [[nodiscard]] bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint);
 
+// The status of a write that was to move `expected` bytes in place: 0, 101 for a short or
+// failed write, kStatusFileReplaced when another writer changed the file's size meanwhile.
+[[nodiscard]] std::int16_t writeStatusOf(const TransferResult& moved, std::size_t expected);
+
 // The message for a status value.
 [[nodiscard]] std::string_view statusMessage(std::int16_t status);
 

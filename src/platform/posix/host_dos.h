@@ -3,6 +3,7 @@
 // compatibility layer for DOS programs maps it.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -99,6 +100,7 @@ class HostDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override;
 
  private:
   struct Handle {
@@ -108,6 +110,8 @@ class HostDos final : public Dos {
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
   DriveMap drives_;
+  bool holding_ = false;
+  sigset_t unheld_{};  // the mask before the signals were held
 };
 
 }  // namespace dz::posix
