@@ -308,6 +308,16 @@ bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
   return false;
 }
 
+bool PtySession::received(std::string_view bytes, std::size_t from) {
+  auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (output_.find(bytes, from) != std::string::npos) return true;
+    awaitOutput();
+  }
+  return false;
+}
+
 Finish PtySession::finish() {
   auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
