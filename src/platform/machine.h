@@ -174,7 +174,6 @@ class Dos {
   // Flushes a written file as flush does; nonzero when that failed.
   [[nodiscard]] virtual std::uint16_t close(int handle) = 0;
 
-<<<<<<< HEAD
   // What a disk image needs beyond DOS: its size, offsets past 4 GiB, and whether another
   // program (an emulator running it) holds a lock on it. A host that cannot tell says nothing.
   [[nodiscard]] virtual std::optional<std::uint64_t> fileSize(int handle) {
@@ -193,12 +192,10 @@ class Dos {
     (void)handle;
     return std::nullopt;
   }
-=======
   // From now until this object is gone, the signals that would end the process wait, and act
   // then: a run of writes that must not be cut (they take milliseconds) and the report of it
   // are done first. Where the host has no such signals, nothing.
   virtual void holdEndingSignals() {}
->>>>>>> main
 };
 
 struct Machine {

@@ -74,6 +74,7 @@ class ImageDos final : public Dos {
   std::optional<std::uint64_t> fileSize(int handle) override;
   bool seekFar(int handle, std::uint64_t offset) override;
   std::optional<std::string> lockHolder(int handle) override;
+  void holdEndingSignals() override { host_.holdEndingSignals(); }
 
  private:
   struct File;

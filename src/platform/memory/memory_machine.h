@@ -122,11 +122,9 @@ class MemoryDos final : public Dos {
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
   void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
-<<<<<<< HEAD
   // Another process holds a lock on the file, as an emulator does on its disk image; an
   // empty holder is one the host cannot name.
   void lockFile(std::string_view path, std::string holder);
-=======
   // What another process does to the file of the nth write between the write's check that
   // the bytes fit in place and the bytes themselves, which then land as a host puts them.
   void duringWrite(int nth, std::function<void(MemoryDos&)> change) {
@@ -134,7 +132,6 @@ class MemoryDos final : public Dos {
   }
   // Whether the signals that would end the process are held, and until the end.
   bool holdsEndingSignals() const { return holding_; }
->>>>>>> main
   // What another process does to the files just before the nth open.
   void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
     openChanges_[nth] = std::move(change);
@@ -158,12 +155,9 @@ class MemoryDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
-<<<<<<< HEAD
   std::optional<std::uint64_t> fileSize(int handle) override;
   std::optional<std::string> lockHolder(int handle) override;
-=======
   void holdEndingSignals() override { holding_ = true; }
->>>>>>> main
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
   static std::optional<std::string> normalize(std::string_view path);
