@@ -25,6 +25,11 @@ using image::ImageDos;
 using test::BuiltVolume;
 using test::Fat;
 using test::typed;
+using test::operator+;
+
+// A failed save leaves the editor open under its error line, which the blank dismisses; Esc
+// and N then leave. After a good save, in the main menu, the keys do nothing.
+const test::Keys kLeaveAfterSave = typed(" ") + test::Keys{key::kEsc} + typed("N");
 
 constexpr std::string_view kImage = "D:\\DOS.IMG";
 constexpr std::string_view kInImage = "TOLVANE\\TL.COM";
@@ -191,9 +196,10 @@ TEST(ImageDosTest, SavedSessionsChangeOnlyTheFilesDataClusters) {
   };
   const std::vector<std::uint16_t> transfer = typed("CA:\\TL.COM\rYYYYYx");
   const std::vector<Case> cases = {
-      {"printer codes, FAT12 floppy", "3.00", Fat::Fat12, false, typed("1\r0\rS"),
-       typed("1\r0\rS")},
-      {"macros, FAT16 partition", "2.51", Fat::Fat16, true, typed("2\rdir\rS"), typed("2\rdir\rS")},
+      {"printer codes, FAT12 floppy", "3.00", Fat::Fat12, false, typed("1\r0\rS") + kLeaveAfterSave,
+       typed("1\r0\rS") + kLeaveAfterSave},
+      {"macros, FAT16 partition", "2.51", Fat::Fat16, true, typed("2\rdir\rS") + kLeaveAfterSave,
+       typed("2\rdir\rS") + kLeaveAfterSave},
       {"transfer from the host", "3.00", Fat::Fat16, true, typed("CZ:\\SRC\\TL.COM\rYYYYYx"),
        transfer},
       {"transfer in the image", "3.00", Fat::Fat32, false, typed("CC:\\OLD\\TL.COM\rYYYYYx"),
@@ -226,7 +232,7 @@ TEST(ImageDosTest, SavedSessionsChangeOnlyTheFilesDataClusters) {
 // and the image holds TL.COM as it was or as saved, with nothing else changed.
 TEST(ImageDosTest, AFailingImageFileAtEachStepOfASave) {
   const std::vector<std::uint8_t> program = test::sampleFile("3.00");
-  const std::vector<std::uint16_t> keys = typed("1\r0\rS");
+  const std::vector<std::uint16_t> keys = typed("1\r0\rS") + kLeaveAfterSave;
   BuiltVolume built = volumeWith(Fat::Fat12, program);
   struct Run {
     test::Outcome outcome;
@@ -409,7 +415,7 @@ TEST(ImageDosTest, HostileImagesAreRefusedAndNeverWritten) {
       EXPECT_EQ(m.dos.openFiles(), 0) << c.name;
       continue;
     }
-    for (std::uint16_t k : typed("1\r0\rS")) m.keyboard.press(k);
+    for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
     m.keyboard.press(key::kAltX);
     test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
     EXPECT_EQ(outcome.exitCode, c.status) << c.name;
@@ -442,7 +448,7 @@ TEST(ImageDosTest, ALockedImageIsOnlyEverRead) {
     Mount mount = mountImages(m.dos, {std::string(kImage)}, !lockedLater);
     ASSERT_TRUE(mount.dos) << mount.why;
     if (lockedLater) m.dos.lockFile(kImage, "");
-    for (std::uint16_t k : typed("1\r0\rS")) m.keyboard.press(k);
+    for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
     m.keyboard.press(key::kAltX);
     test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
     EXPECT_EQ(outcome.exitCode, dos_error::kAccessDenied) << lockedLater;
