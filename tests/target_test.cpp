@@ -92,7 +92,7 @@ TEST(VersionTest, EveryExpectedVersionAndNoOther) {
     EXPECT_EQ(map.features, expected.features) << expected.label;
     EXPECT_EQ(findVersion(expected.label), findVersion(expected.fingerprint)) << expected.label;
   }
-  for (std::uint16_t unknown : {0x0000, 0x6467, 0xFFFF}) {
+  for (std::uint16_t unknown : std::array<std::uint16_t, 3>{0x0000, 0x6467, 0xFFFF}) {
     MemoryDos dos;
     TargetFile target(dos);
     VersionMap map{"x", {1, 2, 3, 4, 5}};
