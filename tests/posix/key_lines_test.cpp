@@ -127,6 +127,29 @@ TEST_F(KeyLines, EighthBitCharacterIsNoKeyWhereTheTerminalSendsAltAsEscape) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
+// Input that never pauses (a key held, a paste, a stuck Esc) comes in lines of what has been
+// decoded so far: the key test holds no more than a line's worth, however long it goes on.
+TEST_F(KeyLines, InputWithoutPauseComesInShortLines) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  std::string typed;
+  for (int i = 0; i < 2000; ++i) typed += "a\x1b";
+  session.send(typed);
+  ASSERT_TRUE(session.settle());
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+  std::string out = session.output();
+  std::size_t lines = 0;
+  for (std::size_t at = out.find("61 1b"); at != std::string::npos; at = out.find("61 1b", at)) {
+    std::size_t arrow = out.find("  ->  ", at);
+    ASSERT_NE(arrow, std::string::npos);
+    EXPECT_LE(arrow - at, 3 * 256u) << out.substr(at, 200);  // at most one read's bytes
+    ++lines;
+    at = out.find("\r\n", arrow);
+  }
+  EXPECT_GE(lines, 10u);
+}
+
 // The key test needs no full screen: the user's terminal may be any size.
 TEST_F(KeyLines, RunsInASmallTerminal) {
   PtySession session({{"--keys"}, {}, "/", 10, 40});
