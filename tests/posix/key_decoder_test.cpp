@@ -442,6 +442,32 @@ TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 1}));
 }
 
+// While an answer is awaited, one that arrives in pieces with a pause as long as a slow link
+// makes between them is still one answer; one that is not awaited, or longer than any, never
+// becomes keys.
+TEST(KeyDecoder, AwaitedAnswerInPiecesIsStillAnAnswer) {
+  const std::string answer = "\x1b[?1036;2$y";
+  // Cut after the Esc alone, it stays a key: a lone Esc keeps its short wait.
+  for (std::size_t cut = 2; cut < answer.size(); ++cut) {
+    KeyDecoder decoder;
+    decoder.awaitReplies(true);
+    decoder.feed(bytesOf(answer.substr(0, cut)));
+    for (int ms = 0; ms < 400; ms += 5) decoder.elapse(milliseconds(5));
+    decoder.feed(bytesOf(answer.substr(cut) + "a"));
+    decoder.elapse(milliseconds(1000));
+    EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << "cut after " << cut;
+    EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}))
+        << "cut after " << cut;
+  }
+  // Not awaited, the start of an answer waits only as long as a key would, and is dropped.
+  KeyDecoder decoder;
+  decoder.feed(bytesOf("\x1b[?1036"));
+  decoder.elapse(milliseconds(25));
+  EXPECT_EQ(decoder.timeUntilDue(), std::nullopt);
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({}));
+  EXPECT_EQ(decoder.nextReply(), std::nullopt);
+}
+
 // Where the terminal says that it sends Alt as the eighth bit, the characters of Alt's keys are
 // those keys; where it says Alt comes as an Esc prefix, each character is itself. Where nobody
 // has said (no answer, or a multiplexer's), a character of an Alt key that code page 437 lacks

@@ -698,15 +698,14 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
   parse(false);
 }
 
-// While the terminal's answer is awaited, the start of one waits as long as an answer may take
-// to arrive in pieces. No key starts with a private marker; an Esc, though, waits too.
+// While the terminal's answer is awaited, the start of one (CSI, and a private marker) waits as
+// long as an answer may take to arrive in pieces. No key starts with a private marker; a lone
+// Esc keeps its own short wait, so that Esc and a letter never turn into Alt with it.
 KeyDecoder::Duration KeyDecoder::tailWait() const {
-  bool answerStart = tail_.size() <= 2 || (tail_[2] >= '<' && tail_[2] <= '?');
-  if (awaitingReplies_ && answerStart && tail_[0] == 0x1B &&
-      (tail_.size() < 2 || tail_[1] == '[')) {
-    return std::max(settings_.tailWait, kReplyWait);
-  }
-  return settings_.tailWait;
+  bool csi = tail_.size() >= 2 && tail_[0] == 0x1B && tail_[1] == '[';
+  bool answerStart = csi && (tail_.size() == 2 || (tail_[2] >= '<' && tail_[2] <= '?'));
+  return awaitingReplies_ && answerStart ? std::max(settings_.tailWait, kReplyWait)
+                                         : settings_.tailWait;
 }
 
 void KeyDecoder::elapse(Duration idle) {
