@@ -20,8 +20,8 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) {
 }
 
 void answerInPieces(std::uint8_t choice, std::uint8_t split) {
-  constexpr std::array<std::string_view, 4> kAnswers = {
-      "\x1b[?1036;2$y", "\x1b[?2026;1$y", "\x1b[?31u", "\x1b[?1036;4$y"};
+  constexpr std::array<std::string_view, 4> kAnswers = {"\x1b[?1036;2$y", "\x1b[?2026;1$y",
+                                                        "\x1b[?31u", "\x1b[?1036;4$y"};
   std::string_view answer = kAnswers[choice % kAnswers.size()];
   std::size_t cut = 2 + split % (answer.size() - 2);
   KeyDecoder decoder;
