@@ -148,6 +148,12 @@ class Dos {
   // DOS meaning ("..\TLV", "Z:\OPT\TLV").
   [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
 
+  // The host's own name of the file at a canonical DOS path, so that a message can name it as
+  // the user knows it; the DOS path itself where the host names files as DOS does.
+  [[nodiscard]] virtual std::string hostName(std::string_view dosPath) {
+    return std::string(dosPath);
+  }
+
   // Whether the file could be opened for writing now, asked without a DOS call: nothing is
   // left open and no call count moves.
   [[nodiscard]] virtual bool canOpenForWriting(std::string_view path) = 0;

@@ -150,6 +150,10 @@ bool TargetFile::locate(std::optional<std::string_view> argument) {
 }
 
 std::optional<int> TargetFile::openTarget(OpenMode mode) {
+  if (replaced) {
+    exitStatus = kStatusFileReplaced;
+    return std::nullopt;
+  }
   OpenResult file = dos_.open(targetPath, mode);
   if (file.error != dos_error::kNone) {
     exitStatus = static_cast<std::int16_t>(file.error);
@@ -162,6 +166,7 @@ std::optional<int> TargetFile::openTarget(OpenMode mode) {
     // directory): the settings must not land in it.
     (void)dos_.close(file.handle);
     exitStatus = kStatusFileReplaced;
+    replaced = true;
     return std::nullopt;
   }
   return file.handle;
@@ -190,6 +195,7 @@ bool TargetFile::holdsIdentifiedVersion(int handle) {
   VersionMap now;
   if (!lookUpVersion(now, fingerprintOf(header)) || now.label != targetMap.label) {
     exitStatus = kStatusFileReplaced;
+    replaced = true;
     return false;
   }
   return true;

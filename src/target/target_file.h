@@ -53,9 +53,15 @@ class TargetFile {
   // Found at start-up: a save could not open the file for writing, which the main menu says
   // before any edit is typed in. The editors still run, and a save still fails as it would.
   bool writeProtected = false;
+  // The status of the last save when it failed, 0 again once a later one succeeded. The
+  // editor stays open after a failed save; leaving it with this set ends the program with it.
+  std::int16_t failedSave = 0;
+  // Once the path reached another file (kStatusFileReplaced), nothing opens it again in this
+  // run: whatever is there now is not the TL.COM that the settings came from.
+  bool replaced = false;
 
   // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
-  // the identified one kStatusFileReplaced, and no handle open.
+  // the identified one (now or at an earlier open) kStatusFileReplaced, and no handle open.
   [[nodiscard]] std::optional<int> openTarget(OpenMode mode);
 
   // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,

@@ -340,6 +340,10 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
   return dosFormOfHostPath(typed, drives_);
 }
 
+std::string HostDos::hostName(std::string_view dosPath) {
+  return hostPathOf(dosPath, &listings_, drives_).value_or(std::string(dosPath));
+}
+
 bool HostDos::canOpenForWriting(std::string_view path) {
   auto host = hostPathOf(path, &listings_, drives_);
   if (!host) return false;
