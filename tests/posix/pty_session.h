@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "target/version.h"
 #include "vterm_screen.h"
 
 namespace dz::test {
@@ -136,10 +137,10 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
 inline constexpr std::array<const char*, 10> kFirstPrinterCodeToEscBang = {
     "1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"};
 inline std::vector<std::uint8_t> withFirstPrinterCodeEscBang(std::vector<std::uint8_t> file) {
-  constexpr std::size_t kPrinterCodes = 0x6284;
-  file[kPrinterCodes + 0] = 2;
-  file[kPrinterCodes + 1] = 0x1B;
-  file[kPrinterCodes + 2] = 0x21;
+  const std::size_t printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  file[printerCodes + 0] = 2;
+  file[printerCodes + 1] = 0x1B;
+  file[printerCodes + 2] = 0x21;
   return file;
 }
 

@@ -45,7 +45,7 @@ TEST(SettingsCommands, ExportEditOneColourImportChangesExactlyThatByte) {
   auto [imported, importErrors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
   EXPECT_EQ(imported, 0) << importErrors;
   std::vector<std::uint8_t> expected = sample();
-  expected[0x6459 + 3] = 0xCE;
+  expected[findVersion("3.00")->map.offset(Block::ColorColors) + 3] = 0xCE;
   EXPECT_EQ(readHostFile(tl), expected);
 }
 

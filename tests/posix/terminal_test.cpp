@@ -529,10 +529,7 @@ TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
 TEST_F(Program, TerminationInAnEditorKeepsTheLastSaveAndRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     sample("3.00");
-    std::vector<std::uint8_t> saved = readHostFile(dir_ / "TL.COM");
-    saved[0x6284 + 0] = 2;
-    saved[0x6284 + 1] = 0x1B;
-    saved[0x6284 + 2] = 0x21;
+    std::vector<std::uint8_t> saved = withFirstPrinterCodeEscBang(readHostFile(dir_ / "TL.COM"));
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     // A printer code saved, then another typed but not saved when the signal comes.
@@ -656,8 +653,8 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
 // With `ulimit -f` below the block, or inside it, where the kernel would take the block's
 // first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  constexpr long kPrinterCodes = 0x6284;
-  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+  const long printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  for (long limit : {10L * 1024, printerCodes + 10}) {
     sample("3.00");
     std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
     Surroundings limited;
