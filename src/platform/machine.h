@@ -145,6 +145,11 @@ class Dos {
   // DOS meaning ("..\TLV", "Z:\OPT\TLV").
   [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
 
+  // The host's name for a canonical DOS path, for messages that must say which file of the
+  // computer it is: for a missing file, its name in the host name of its directory; nothing
+  // when not even the directory is there, or the host has no other name for it.
+  [[nodiscard]] virtual std::optional<std::string> hostName(std::string_view dosPath) = 0;
+
   // Whether the file could be opened for writing now, asked without a DOS call: nothing is
   // left open and no call count moves.
   [[nodiscard]] virtual bool canOpenForWriting(std::string_view path) = 0;

@@ -7,6 +7,7 @@
 #include "settings_text/block_forms.h"
 #include "settings_text/settings_file.h"
 #include "settings_text/text_forms.h"
+#include "target/closing.h"
 #include "target/macro_block.h"
 #include "target/printer_block.h"
 #include "target/setting_names.h"
@@ -31,6 +32,7 @@ class Target {
   Target(Dos& dos, Console& console) : file_(dos), console_(console) {}
 
   bool load(std::optional<std::string_view> directory) {
+    typed_ = directory;
     if (!file_.locate(directory)) return fail();
     blocks_.map = file_.targetMap;
     for (std::size_t b = 0; b < kBlockCount; ++b) {
@@ -54,11 +56,14 @@ class Target {
 
  private:
   bool fail() {
-    console_.error(std::string(file_.statusMessage()) + ": " + name());
+    for (const std::string& line : closingLines(file_, {typed_, console_.missingDriveHint()})) {
+      console_.error(line);
+    }
     return false;
   }
 
   TargetFile file_;
+  std::optional<std::string_view> typed_;
   Console& console_;
   FileBlocks blocks_;
 };

@@ -108,7 +108,9 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  // Below the farewell, once the terminal is given back, the closing lines of standard error.
+  EXPECT_EQ(s.row(5), "dudazavu: Unknown TOLVANE version: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(6), "dudazavu: typed: " + dir_.path());
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
@@ -707,7 +709,7 @@ TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   EXPECT_EQ(s.row(4), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(5),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 6);
+  EXPECT_EQ(s.row(6), "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM");
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {

@@ -73,6 +73,11 @@ class DirectoryListings {
                                                     DirectoryListings* listings = nullptr,
                                                     const DriveMap& drives = {});
 
+// The host path of a DOS path for messages: for a missing file, its name in the host path of
+// its directory; nothing when not even the directory is there.
+[[nodiscard]] std::optional<std::string> hostNameOf(std::string_view dosPath,
+                                                    const DriveMap& drives);
+
 // An absolute physical host path in DOS form on its drive ("C:\TOLVANE"); nothing for one
 // that no drive holds.
 [[nodiscard]] std::optional<std::string> dosPathOf(std::string_view absoluteHostPath,
@@ -91,6 +96,9 @@ class HostDos final : public Dos {
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  std::optional<std::string> hostName(std::string_view dosPath) override {
+    return hostNameOf(dosPath, drives_);
+  }
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
