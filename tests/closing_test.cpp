@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             {"TOLVANE program file not found: D:\\UTIL\\TL.COM",
              "typed: nothing, so the current directory", "host path: /home/me/dos/UTIL/TL.COM",
-             "try: there is no TL.COM in /home/me/dos/UTIL; give dudazavu the directory "
-             "that holds it"}},
+             "looked in: /home/me/dos/UTIL", "try: give dudazavu the directory that holds TL.COM"}},
         ClosingCase{"a drive that is not there",
                     [](test::Rig&) {},
                     "q:\\tlv",

@@ -27,23 +27,24 @@ std::string_view directoryOf(std::string_view dosPath) {
   return slash == std::string_view::npos ? dosPath : dosPath.substr(0, slash + 1);
 }
 
-std::string notFoundHint(TargetFile& target, const ClosingContext& context) {
+bool driveIsThere(TargetFile& target) {
   const std::string& path = target.targetPath;
-  char letter = path.empty() ? '?' : path[0];
-  std::uint8_t drive = static_cast<std::uint8_t>(letter & 0x1F);
-  if (!target.dos().currentDirectory(drive)) {
-    std::string hint = "drive " + std::string(1, letter) + ": is not there";
-    if (!context.missingDriveHint.empty())
-      hint += "; " + withLetter(context.missingDriveHint, letter);
-    return hint;
+  return !path.empty() &&
+         target.dos().currentDirectory(static_cast<std::uint8_t>(path[0] & 0x1F)).has_value();
+}
+
+std::string notFoundHint(TargetFile& target, const ClosingContext& context) {
+  if (driveIsThere(target)) return "give dudazavu the directory that holds TL.COM";
+  char letter = target.targetPath.empty() ? '?' : target.targetPath[0];
+  std::string hint = "drive " + std::string(1, letter) + ": is not there";
+  if (!context.missingDriveHint.empty()) {
+    hint += "; " + withLetter(context.missingDriveHint, letter);
   }
-  std::string_view directory = directoryOf(path);
-  std::string searched = target.dos().hostName(directory).value_or(std::string(directory));
-  return "there is no TL.COM in " + searched + "; give dudazavu the directory that holds it";
+  return hint;
 }
 
 std::string hintFor(TargetFile& target, const ClosingContext& context) {
-  std::string host = target.dos().hostName(target.targetPath).value_or(target.targetPath);
+  std::string host = target.dos().hostName(target.targetPath);
   switch (target.exitStatus) {
     case dos_error::kNotFound:
       return notFoundHint(target, context);
@@ -73,8 +74,11 @@ std::vector<std::string> closingLines(TargetFile& target, const ClosingContext& 
   lines.push_back(std::string(target.statusMessage()) + ": " + target.targetPath);
   lines.push_back(context.typed ? "typed: " + std::string(*context.typed)
                                 : std::string("typed: nothing, so the current directory"));
-  std::optional<std::string> host = target.dos().hostName(target.targetPath);
-  if (host && *host != target.targetPath) lines.push_back("host path: " + *host);
+  std::string host = target.dos().hostName(target.targetPath);
+  if (host != target.targetPath) lines.push_back("host path: " + host);
+  if (target.exitStatus == dos_error::kNotFound && driveIsThere(target)) {
+    lines.push_back("looked in: " + target.dos().hostName(directoryOf(target.targetPath)));
+  }
   lines.push_back("try: " + hintFor(target, context));
   return lines;
 }

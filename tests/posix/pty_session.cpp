@@ -303,6 +303,16 @@ bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
   return false;
 }
 
+bool PtySession::received(std::string_view bytes, std::size_t from) {
+  auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (output_.find(bytes, from) != std::string::npos) return true;
+    awaitOutput();
+  }
+  return false;
+}
+
 bool PtySession::quiet(std::chrono::milliseconds calm) {
   auto deadline = Clock::now() + kPatience;
   auto last = Clock::now();

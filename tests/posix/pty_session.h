@@ -76,6 +76,9 @@ class PtySession {
   // Until `done` holds for what the terminal shows; false if the program ended first or
   // `done` never came. For programs whose waiting for a key cannot be seen from here.
   bool waitFor(const std::function<bool(const VtScreen&)>& done);
+  // Until the terminal has received `bytes` at or after the offset `from` of the output, from
+  // the program or a process it left behind; false if they never came.
+  bool received(std::string_view bytes, std::size_t from = 0);
   // Until the program has written nothing for `calm`; false if it ended first. The stand-in
   // for settle where the waiting cannot be seen.
   bool quiet(std::chrono::milliseconds calm);

@@ -20,7 +20,7 @@
 //   console send them for Shift+F1 and F2; their terminfo entries say so and win.
 // - Alt with a cursor or editing key gives nothing on a PC, as it does when xterm sends it
 //   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
-// - With the eighth bit as Alt, é is Alt+I.
+// - With the eighth bit confirmed as Alt, é is Alt+I; unconfirmed, ø is Alt-X and é is é.
 // - SS3 X is F9 of PuTTY's VT100+ keys, not the keypad's = (which a PC lacks) in application
 //   mode; SS3 A to D are the arrows, though PuTTY sends them for Ctrl with the arrows.
 namespace dz::posix {
@@ -545,16 +545,18 @@ bool validSecondByte(std::uint8_t lead, std::uint8_t second) {
 }
 
 // With the eighth bit as Alt, only the keys that are pressed with Alt on a PC are taken so:
-// letters, digits, - and =, and Backspace. Any other character stays itself (ü, £, §).
-bool eightBitAltKey(char32_t cp) {
-  if (cp < 0xA0 || cp > 0xFF) return false;
+// letters, digits, - and =, and Backspace. Any other character stays itself (ü, £, §), and
+// unconfirmed, so does every character that code page 437 has.
+bool eightBitAltKey(char32_t cp, EightBitAlt alt) {
+  if (alt == EightBitAlt::Never || cp < 0xA0 || cp > 0xFF) return false;
   char32_t c = cp - 0x80;
-  return isLetter(c) || isDigit(c) || c == '-' || c == '=' || c == 0x7F;
+  bool altKey = isLetter(c) || isDigit(c) || c == '-' || c == '=' || c == 0x7F;
+  return altKey && (alt == EightBitAlt::Confirmed || !cp437::byteFor(cp));
 }
 
 // A character typed as UTF-8 arrives as its code page 437 byte, as if typed with Alt and the
 // keypad; one that code page 437 cannot show is dropped.
-Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) {
+Match matchUtf8(std::span<const std::uint8_t> b, bool final, EightBitAlt eightBitAlt) {
   std::size_t length = utf8Length(b[0]);
   if (length == 0) return dropped(1);
   for (std::size_t i = 1; i < length; ++i) {
@@ -563,7 +565,7 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) 
   }
   char32_t cp = b[0] & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (b[i] & 0x3F);
-  if (eightBitMeta && eightBitAltKey(cp)) return charPress(length, cp - 0x80, kAlt);
+  if (eightBitAltKey(cp, eightBitAlt)) return charPress(length, cp - 0x80, kAlt);
   return charPress(length, cp, {});
 }
 
@@ -611,7 +613,7 @@ Match matchEscape(std::span<const std::uint8_t> b, bool final,
     return letter ? keyOf(2, altLetterKeyCode(static_cast<unsigned char>(c + 0x60))) : dropped(2);
   }
   if (c >= 0x80) {
-    Match character = matchUtf8(b.subspan(1), final, settings.eightBitMeta);
+    Match character = matchUtf8(b.subspan(1), final, settings.eightBitAlt);
     if (character.kind == Kind::Incomplete) return character;
     return dropped(1 + character.length);
   }
@@ -656,7 +658,7 @@ Match matchAt(std::span<const std::uint8_t> b, bool final, const KeyDecoder::Set
   }
   if (c < 0x20 || c == 0x7F) return keyOf(1, controlKey(c, settings.erase));
   if (c < 0x7F) return keyOf(1, asciiKeyCode(c));
-  return matchUtf8(b, final, settings.eightBitMeta);
+  return matchUtf8(b, final, settings.eightBitAlt);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot, DriveMap 
     }
   }
   auto terminal = std::make_unique<Terminal>();
-  if (auto failure = terminal->open(askKeyboardProtocol())) {
+  ScreenSwitch screen{description.string("smcup").value_or(""),
+                      description.string("rmcup").value_or("")};
+  if (auto failure = terminal->open(askKeyboardProtocol(), screen)) {
     whyNot = *failure;
     return nullptr;
   }
@@ -77,6 +79,12 @@ PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
 void PosixMachine::finish() {
   if (finished_) return;
   finished_ = true;
+  if (terminal_->onAlternateScreen()) {
+    // On the user's own screen again, in its own colours.
+    terminal_->restore("");
+    terminal_->write(plainLines(video_.image()));
+    return;
+  }
   if (!video_.seen() || !terminal_->size().fits()) {
     // Below whatever the small window shows, and only once the terminal is itself again.
     terminal_->restore("\r\n");

@@ -34,9 +34,11 @@ class PosixMachine final : public host::RunningMachine {
   ~PosixMachine() override { finish(); }
 
   [[nodiscard]] Machine machine() override { return {video_, keyboard_, dos_}; }
-  // Shows the last screen, leaves the cursor at the start of the row the program left it in,
-  // so that the shell prompt comes below the farewell lines, and restores the terminal. On a
-  // terminal too small to show the screen, its lines are printed as plain text instead.
+  // Restores the terminal and leaves the last screen's lines (the farewell and any closing
+  // message) for the user: on the alternate screen, printed as plain lines on the user's own
+  // once it is back; otherwise shown, with the cursor at the start of the row the program left
+  // it in, so that the shell prompt comes below them, or printed on a terminal too small to
+  // show the screen.
   void finish() override;
 
  private:

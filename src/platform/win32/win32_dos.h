@@ -36,10 +36,6 @@ class Win32Dos final : public Dos {
   // "c:/games/tlv/tl.com", "My Games"), in its DOS form, by the rule of
   // platform/typed_path.h: one that does not exist is spelled as typed and is not found.
   std::optional<HostPath> hostPath(std::string_view typed) override;
-  // A DOS path is already a Windows path, and names the same file.
-  std::optional<std::string> hostName(std::string_view dosPath) override {
-    return std::string(dosPath);
-  }
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
