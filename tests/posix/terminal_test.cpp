@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
@@ -536,10 +535,7 @@ TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
 TEST_F(Program, TerminationInAnEditorKeepsTheLastSaveAndRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     sample("3.00");
-    std::vector<std::uint8_t> saved = readHostFile(dir_ / "TL.COM");
-    saved[0x6284 + 0] = 2;
-    saved[0x6284 + 1] = 0x1B;
-    saved[0x6284 + 2] = 0x21;
+    std::vector<std::uint8_t> saved = withFirstPrinterCodeEscBang(readHostFile(dir_ / "TL.COM"));
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     // A printer code saved, then another typed but not saved when the signal comes.
@@ -579,8 +575,8 @@ TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
   PtySession session(launch());
   ASSERT_TRUE(session.settle());
   session.signal(SIGTSTP);
+  // Stopped, it writes nothing more: what it wrote before is read.
   ASSERT_TRUE(session.waitStopped());
-  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
   std::size_t written = session.bytesWritten();
   session.send("ls\r");
   // The line discipline takes the typed line, and echoes it, in its own time after the write.
@@ -632,7 +628,7 @@ TEST_F(Program, ContinueWithOutputBlockedStillLetsTerminationEndIt) {
       session.signal(SIGCONT);
     }
     // Lower-numbered, the termination would otherwise be delivered first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(session.signalsTaken()) << static_cast<int>(group);
     session.signal(SIGTERM);
     Finish end = session.finish();
     session.suspendOutput(false);
@@ -652,7 +648,7 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
   ASSERT_TRUE(session.settle());
   session.suspendOutput(true);
   session.send(kAltX);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(session.waitsForOutput());
   session.signal(SIGTERM);
   Finish end = session.finish();
   session.suspendOutput(false);
@@ -663,8 +659,8 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
 // With `ulimit -f` below the block, or inside it, where the kernel would take the block's
 // first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  constexpr long kPrinterCodes = 0x6284;
-  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+  const long printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  for (long limit : {10L * 1024, printerCodes + 10}) {
     sample("3.00");
     std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
     Surroundings limited;
