@@ -71,7 +71,7 @@ test::Outcome runOn(MemoryMachine& m, Dos& dos, std::optional<std::string_view> 
   Machine machine{m.video, m.keyboard, dos};
   test::Outcome outcome;
   try {
-    outcome.exitCode = runDudazavu(machine, argument);
+    outcome.exitCode = runDudazavu(machine, argument).status;
   } catch (const KeysExhausted&) {
     outcome.keysRanOut = true;
   }

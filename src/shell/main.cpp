@@ -72,8 +72,9 @@ class HostConsole final : public dz::settings::Console {
   // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
     std::string shown = dz::settings::printable(line);
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "dudazavu: %s\n", shown.c_str());
   }
+  std::string_view missingDriveHint() override { return dz::host::helpText().missingDrive; }
   std::string pathName(std::string_view dosPath) override {
     if (std::optional<std::string> image = images_ ? images_->imageOf(dosPath) : std::nullopt) {
       // The image file is what -o must not overwrite.
@@ -249,8 +250,9 @@ int main(int argc, char** argv) {
   }
   dz::Machine services = machine->machine();
   dz::Machine session{services.video, services.keyboard, images ? *images : services.dos};
-  int status = dz::runDudazavu(session, argument);
+  dz::RunEnd end = dz::runDudazavu(session, argument, dz::host::helpText().missingDrive);
   machine->finish();
+  for (const std::string& line : end.closing) (void)fail(line);
   tellComplaints(images.get());
-  return status;
+  return end.status;
 }
