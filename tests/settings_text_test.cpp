@@ -245,11 +245,14 @@ TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteN
     if (!c.file.empty()) rig.dos().addFile(test::kTargetPath, c.file);
     RecordingConsole console;
     EXPECT_EQ(settings::exportSettings(rig.dos(), console, std::nullopt), c.exitCode);
-    EXPECT_EQ(console.errors, std::vector<std::string>{c.message});
+    // The message first; what follows it is the closing lines' own.
+    ASSERT_FALSE(console.errors.empty());
+    EXPECT_EQ(console.errors.front(), c.message);
     EXPECT_TRUE(console.output.empty());
     Imported result = imported(rig.dos(), "[printer_codes]\nreset = \"00\"\n");
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.console.errors, std::vector<std::string>{c.message});
+    ASSERT_FALSE(result.console.errors.empty());
+    EXPECT_EQ(result.console.errors.front(), c.message);
     EXPECT_EQ(rig.dos().writes(), 0);
   }
 }
@@ -706,8 +709,10 @@ TEST(SettingsInfoTest, MacroSpaceAndMissingBlocks) {
   EXPECT_TRUE(contains(console.output, "  colours for colour adapters: none in this version\n"));
 
   test::Rig missing("");
-  EXPECT_EQ(settings::reportFile(missing.dos(), console, "E:"), 2);
-  EXPECT_EQ(console.errors.back(), "TOLVANE program file not found: E:\\WORK\\TL.COM");
+  RecordingConsole missed;
+  EXPECT_EQ(settings::reportFile(missing.dos(), missed, "E:"), 2);
+  ASSERT_FALSE(missed.errors.empty());
+  EXPECT_EQ(missed.errors.front(), "TOLVANE program file not found: E:\\WORK\\TL.COM");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ enum class Group {
 struct Surroundings {
   Group group = Group::Job;
   std::string output;        // a file for standard output instead of the terminal
+  std::string errors;        // a file, made afresh, for standard error instead of the terminal
   long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
   bool withoutRoot = false;  // root's privileges given up, so that permission bits count
   std::string program;       // looked up in PATH and run instead of the program under test

@@ -217,7 +217,11 @@ TEST_F(Program, TheClosingMessageComesOnTheUsersScreen) {
   EXPECT_TRUE(shellScreenBackWith(
       session,
       {kFarewell, "", "TOLVANE program file not found", "at: Z:\\" + spelling() + "\\TL.COM",
-       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"}));
+       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM",
+       "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM",
+       "dudazavu: typed: " + dir_.path(), "dudazavu: host path: " + dir_ / "TL.COM",
+       "dudazavu: looked in: " + dir_.path(),
+       "dudazavu: try: give dudazavu the directory that holds TL.COM"}));
 }
 
 TEST_F(Program, UnknownVersionGives100AndTheHints) {
@@ -235,7 +239,9 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  // Below the farewell, once the terminal is given back, the closing lines of standard error.
+  EXPECT_EQ(s.row(5), "dudazavu: Unknown TOLVANE version: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(6), "dudazavu: typed: " + dir_.path());
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
@@ -828,7 +834,7 @@ TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  EXPECT_EQ(s.row(5), "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM");
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {
