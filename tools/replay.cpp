@@ -168,10 +168,6 @@ class ReplayKeyboard final : public Keyboard {
       : keys_(keys), flushes_(flushes), firstFrameOnly_(firstFrameOnly) {}
 
   void flush() override { keys_.flush(); }
-  bool keyWaiting() override {
-    bringUpToDate(flushes_.video, flushes_.painting);
-    return keys_.keyWaiting();
-  }
   std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override {
     bringUpToDate(flushes_.video, flushes_.painting);
     flushes_.report(false);

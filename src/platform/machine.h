@@ -1,7 +1,7 @@
 // The services of the PC that the program relies on, in the PC's own terms: a cell is a
 // character byte and an attribute byte, a key is the 16-bit BIOS code (scan code high,
 // character low), a DOS call answers with a DOS error number. How a host provides them is
-// the business of the implementations in memory/ and posix/.
+// the business of the machines beside this file.
 #pragma once
 
 #include <cstddef>
@@ -13,15 +13,11 @@
 
 namespace dz {
 
-// A screen position: row in the high byte, column in the low byte of the packed word.
+// A cell position: row 0-24, column 0-79 (row 25 hides the cursor).
 struct ScreenPos {
   std::uint8_t row = 0;
   std::uint8_t col = 0;
 
-  static constexpr ScreenPos fromWord(std::uint16_t word) {
-    return {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF)};
-  }
-  constexpr std::uint16_t word() const { return static_cast<std::uint16_t>(row << 8 | col); }
   friend constexpr bool operator==(ScreenPos, ScreenPos) = default;
 };
 
@@ -69,7 +65,6 @@ class Keyboard {
 
   // Discards every key that has arrived but not been read (type-ahead).
   virtual void flush() = 0;
-  [[nodiscard]] virtual bool keyWaiting() = 0;
   // Waits for the next key and returns its BIOS code. While the screen cannot be seen (a
   // terminal window too small for it), keys are thrown away, so that none acts unseen, except
   // those in `heardUnseen`.

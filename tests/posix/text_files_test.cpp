@@ -1,4 +1,4 @@
-#include "platform/posix/text_files.h"
+#include "platform/host.h"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -27,7 +27,7 @@ TEST(TextFiles, AWriteThatFailsLeavesNoNewFileBehindAndTheOldOneWhole) {
     if (c.exists) dir.write(c.name, {'o', 'l', 'd'});
     std::optional<int> status = test::withFaults({{SYS_write, ENOSPC}}, [&] {
       std::string whyNot;
-      bool written = writeTextFile(path, "[macros]\nCtrl-F1 = \"x\"\n", c.replace, whyNot);
+      bool written = host::writeTextFile(path, "[macros]\nCtrl-F1 = \"x\"\n", c.replace, whyNot);
       return written ? 1 : whyNot == "No space left on device" ? 0 : 2;
     });
     if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
@@ -48,7 +48,7 @@ TEST(TextFiles, AReplacedFileKeepsItsModeAndItsLinks) {
   std::filesystem::permissions(dir / "settings.toml", std::filesystem::perms(0600));
   std::filesystem::create_symlink(dir / "settings.toml", dir / "link.toml");
   std::string whyNot;
-  ASSERT_TRUE(writeTextFile(dir / "link.toml", "new", true, whyNot)) << whyNot;
+  ASSERT_TRUE(host::writeTextFile(dir / "link.toml", "new", true, whyNot)) << whyNot;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.toml"));
   EXPECT_EQ(test::readHostFile(dir / "settings.toml"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
   EXPECT_EQ(std::filesystem::status(dir / "settings.toml").permissions(),

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/win32/host_names.h"
-#include "platform/win32/win32_text_files.h"
 
 namespace dz::win32 {
 namespace {
@@ -226,13 +226,13 @@ TEST_F(WindowsDir, WindowsPathsInTheirDosFormAndFilesByIdentity) {
 TEST_F(WindowsDir, SettingsFilesAreWrittenNewOrReplacedWhole) {
   std::wstring old = write(L"old.toml", {'o', 'l', 'd'});
   std::string whyNot;
-  EXPECT_FALSE(writeTextFile(dosPath(L"old.toml"), "new", false, whyNot));
+  EXPECT_FALSE(host::writeTextFile(dosPath(L"old.toml"), "new", false, whyNot));
   EXPECT_EQ(whyNot, "it exists (--force replaces it)");
   EXPECT_EQ(contents(old), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  ASSERT_TRUE(writeTextFile(dosPath(L"old.toml"), "new", true, whyNot)) << whyNot;
+  ASSERT_TRUE(host::writeTextFile(dosPath(L"old.toml"), "new", true, whyNot)) << whyNot;
   EXPECT_EQ(contents(old), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
   files_.push_back(path(L"fresh.toml"));
-  ASSERT_TRUE(writeTextFile(dosPath(L"fresh.toml"), "x", true, whyNot)) << whyNot;
+  ASSERT_TRUE(host::writeTextFile(dosPath(L"fresh.toml"), "x", true, whyNot)) << whyNot;
   WIN32_FIND_DATAW found{};
   HANDLE listing = FindFirstFileW(path(L"*").c_str(), &found);
   int names = 0;

@@ -67,7 +67,6 @@ struct KeysExhausted {};
 class MemoryKeyboard final : public Keyboard {
  public:
   void flush() override;
-  bool keyWaiting() override { return !buffer_.empty(); }
   // Its screen is always seen.
   std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 

@@ -114,17 +114,6 @@ void PosixKeyboard::flush() {
   terminal_.discardInput();
 }
 
-bool PosixKeyboard::keyWaiting() {
-  video_.flush();
-  serviceEvents();
-  if (!input_.decoder().hasKey()) input_.read(0);
-  if (!video_.seen()) {
-    while (input_.decoder().nextKey()) {
-    }
-  }
-  return input_.decoder().hasKey();
-}
-
 std::uint16_t PosixKeyboard::waitKey(std::span<const std::uint16_t> heardUnseen) {
   video_.flush();
   for (;;) {

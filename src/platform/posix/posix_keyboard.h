@@ -63,7 +63,6 @@ class PosixKeyboard final : public Keyboard {
   PosixKeyboard(Terminal& terminal, PosixVideo& video, KeyDecoder::Settings settings);
 
   void flush() override;
-  bool keyWaiting() override;
   std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 
   // Brings the screen in line with the terminal's size: a terminal that has become too small

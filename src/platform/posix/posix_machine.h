@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/posix/host_dos.h"
 #include "platform/posix/posix_keyboard.h"
@@ -20,7 +21,7 @@ namespace dz::posix {
 [[nodiscard]] std::optional<std::string> cursorAddressingRefusal(
     std::string_view term, const TerminalDescription& description);
 
-class PosixMachine {
+class PosixMachine final : public host::RunningMachine {
  public:
   // Takes over the terminal; nothing, with the reason in `whyNot`, when the process has no
   // usable terminal (none, or one that cannot move the cursor). Nothing has been drawn then.
@@ -28,13 +29,13 @@ class PosixMachine {
 
   PosixMachine(const PosixMachine&) = delete;
   PosixMachine& operator=(const PosixMachine&) = delete;
-  ~PosixMachine() { finish(); }
+  ~PosixMachine() override { finish(); }
 
-  [[nodiscard]] Machine machine() { return {video_, keyboard_, dos_}; }
+  [[nodiscard]] Machine machine() override { return {video_, keyboard_, dos_}; }
   // Shows the last screen, leaves the cursor at the start of the row the program left it in,
   // so that the shell prompt comes below the farewell lines, and restores the terminal. On a
   // terminal too small to show the screen, its lines are printed as plain text instead.
-  void finish();
+  void finish() override;
 
  private:
   PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,

@@ -241,10 +241,6 @@ void Renderer::invalidate() {
   shape_.reset();
 }
 
-std::string Renderer::glyph(Cell cell) const {
-  return shownGlyph(cell);
-}
-
 const std::string& Renderer::shownGlyph(Cell cell) const {
   if (mode_ == ColorMode::Monochrome && monoInvisible(cell.attr)) return glyphs_[0x20];
   return glyphs_[cell.ch];

@@ -68,9 +68,6 @@ class Renderer {
   // clears it and draws every cell.
   void invalidate();
 
-  // The glyph with which a cell is drawn: a monochrome display shows some cells as nothing.
-  [[nodiscard]] std::string glyph(Cell cell) const;
-
  private:
   struct Position {
     int row = -1;  // -1: unknown

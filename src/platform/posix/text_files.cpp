@@ -1,4 +1,4 @@
-#include "platform/posix/text_files.h"
+#include "platform/host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace dz::posix {
+namespace dz::host {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool sameHostFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-}  // namespace dz::posix
+}  // namespace dz::host

@@ -15,12 +15,6 @@ void Win32Keyboard::flush() {
   translator_.clear();
 }
 
-bool Win32Keyboard::keyWaiting() {
-  video_.flush();
-  if (keys_.empty()) readEvents(false);
-  return !keys_.empty();
-}
-
 std::uint16_t Win32Keyboard::waitKey(std::span<const std::uint16_t> heardUnseen) {
   video_.flush();
   for (;;) {

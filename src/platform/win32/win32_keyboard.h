@@ -16,7 +16,6 @@ class Win32Keyboard final : public Keyboard {
   Win32Keyboard(Console& console, Win32Video& video) : console_(console), video_(video) {}
 
   void flush() override;
-  bool keyWaiting() override;
   std::uint16_t waitKey(std::span<const std::uint16_t> heardUnseen) override;
 
  private:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_dos.h"
@@ -17,7 +18,7 @@ namespace dz::win32 {
 // already is. A character without a code page 437 byte becomes '?', which names no file.
 [[nodiscard]] std::vector<std::string> commandLineArguments();
 
-class Win32Machine {
+class Win32Machine final : public host::RunningMachine {
  public:
   // Takes over the console; nothing, with the reason in `whyNot`, when the process has no
   // console. Nothing has been drawn then.
@@ -25,12 +26,12 @@ class Win32Machine {
 
   Win32Machine(const Win32Machine&) = delete;
   Win32Machine& operator=(const Win32Machine&) = delete;
-  ~Win32Machine() { finish(); }
+  ~Win32Machine() override { finish(); }
 
-  [[nodiscard]] Machine machine() { return {video_, keyboard_, dos_}; }
+  [[nodiscard]] Machine machine() override { return {video_, keyboard_, dos_}; }
   // Shows the last screen, leaves the cursor at the start of the row the program left it in,
   // so that the prompt comes below the farewell lines, and restores the console.
-  void finish();
+  void finish() override;
 
  private:
   explicit Win32Machine(std::unique_ptr<Console> console);

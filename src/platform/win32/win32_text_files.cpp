@@ -1,10 +1,12 @@
-#include "platform/win32/win32_text_files.h"
+#include "platform/host.h"
 
 #include <windows.h>
 
 #include "platform/win32/host_names.h"
 
-namespace dz::win32 {
+namespace dz::host {
+
+using win32::widen;
 
 namespace {
 
@@ -115,4 +117,4 @@ bool sameHostFile(const std::string& a, const std::string& b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-}  // namespace dz::win32
+}  // namespace dz::host
