@@ -46,7 +46,14 @@ export async function openPage(browser, url) {
   page.on('request', (r) => requests.push(r.url()));
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  // A missing file of the page is an error, but not the icon that the browser asks for on
+  // its own: the page names none to fetch.
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) errors.push(m.text());
+  });
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !r.url().endsWith('/favicon.ico')) errors.push(`${r.status()} ${r.url()}`);
+  });
   await page.goto(url);
   await page.waitForSelector('body[data-ready="1"]');
   return { page, requests, errors };
@@ -94,4 +101,9 @@ export async function press(page, ...keys) {
     await page.waitForFunction((n) => window.dudazavu.latencies.length > n ||
       !window.dudazavu.running, {}, before);
   }
+}
+
+// Types the text one key at a time, each taken before the next.
+export async function typeText(page, text) {
+  for (const c of text) await press(page, c);
 }
