@@ -1,5 +1,6 @@
-# What cpack builds: the Debian package (scripts/package). Name, version and texts come from
-# project() and from here, so that the package never disagrees with --version.
+# What cpack builds (scripts/package): the Debian package, and in the Windows build the zip
+# of the install() rules. Name, version and texts come from project() and from here, so that
+# a package never disagrees with --version.
 set(CPACK_PACKAGE_NAME dudazavu)
 set(CPACK_PACKAGE_VENDOR "the DUDAZAVU authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -12,7 +13,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "It runs full-screen (80 x 25) in a terminal.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 
 set(DZ_PACKAGE_MAINTAINER "the DUDAZAVU authors <dudazavu@example.org>"
     CACHE STRING "Maintainer field of the Debian package")

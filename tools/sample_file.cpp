@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "target/macro_block.h"
+
 namespace dz::sample {
 
-std::array<std::uint8_t, 320> emptyMacros() {
-  std::array<std::uint8_t, 320> block{};
-  for (int k = 0; k < 10; ++k) {
-    block[static_cast<std::size_t>(3 * k + 1)] = static_cast<std::uint8_t>(0x5E + k);
+std::string versionList() {
+  std::vector<std::string_view> labels;
+  for (const KnownVersion& version : kVersionTable) labels.push_back(version.map.label);
+  std::ranges::sort(labels);
+  std::string list;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) list += i + 1 == labels.size() ? " or " : ", ";
+    list += labels[i];
   }
-  return block;  // the terminator word at 30 and 31 is already zero
+  return list;
 }
 
 bool insideBlock(const VersionMap& map, std::uint32_t offset) {
@@ -43,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> buildSampleFile(std::string_view label)
   auto place = [&](Block block, std::span<const std::uint8_t> bytes) {
     if (map.has(block)) std::copy(bytes.begin(), bytes.end(), file.begin() + map.offset(block));
   };
-  auto macros = emptyMacros();
+  constexpr auto macros = emptyMacroBlock();
   place(Block::PrinterCodes, kPrinterCodes);
   place(Block::Macros, macros);
   place(Block::Preferences, kPreferences);

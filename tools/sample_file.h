@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,11 +33,11 @@ inline constexpr std::array<std::uint8_t, 16> kMonoColors = {
 inline constexpr std::array<std::uint8_t, 16> kColorColors = {
     0x17, 0x1F, 0x1E, 0x30, 0x30, 0x3E, 0x71, 0x70, 0x74, 0x4F, 0x4E, 0x4F, 0x4F, 0x4E, 0xCF, 0x1F};
 
-// Ten unassigned macro keys (Ctrl-F1 to Ctrl-F10) and the terminator; zeros behind it.
-std::array<std::uint8_t, 320> emptyMacros();
-
 // The whole file for a version label ("1.01" ... "3.00"); nothing for an unknown label.
 std::optional<std::vector<std::uint8_t>> buildSampleFile(std::string_view label);
+
+// The labels of kVersionTable in ascending order, as a sentence lists them: "1.01, 2.00 or 3.00".
+std::string versionList();
 
 // Whether a file offset lies inside one of the settings blocks of the version.
 bool insideBlock(const VersionMap& map, std::uint32_t offset);

@@ -19,13 +19,15 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tlsample [--force] VERSION DIR\n"
-    "Writes DIR/TL.COM, a harmless sample TOLVANE program file of VERSION (1.01, 2.00,\n"
-    "2.50, 2.51 or 3.00), and prints its path. An existing file is kept unless --force.\n";
+std::string usage() {
+  return "Usage: tlsample [--force] VERSION DIR\n"
+         "Writes DIR/TL.COM, a harmless sample TOLVANE program file of VERSION\n(" +
+         dz::sample::versionList() +
+         "), and prints its path. An existing file is kept unless --force.\n";
+}
 
 int usageError(const std::string& why) {
-  std::fprintf(stderr, "tlsample: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "tlsample: %s\n%s", why.c_str(), usage().c_str());
   return 2;
 }
 
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
-      bool written = std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0;
+      bool written = std::fputs(usage().c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
       return written ? 0 : 1;
     }
     if (arg == "--force") {

@@ -1,14 +1,19 @@
 #include "editors/color_selector.h"
 
-#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/script.h"
+#include "target/setting_names.h"
 
 namespace dz {
 
 namespace {
 
 using namespace script;
+
+// A colour name as a display script: the names hold no control byte, so their bytes are one.
+ScriptView scriptOf(std::string_view name) {
+  return {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()};
+}
 
 constexpr std::uint8_t kLegendAttr = 0x07;
 constexpr std::uint8_t kErasedAttr = 0x00;
@@ -238,10 +243,10 @@ void storeSelection(std::span<std::uint8_t> block, std::uint8_t index, const Ele
 }  // namespace
 
 void showColorNames(Screen& screen, std::uint8_t foreground, std::uint8_t background) {
-  RenderResult at = screen.renderScript(names::scriptOf(names::kColors[foreground & 0x0F]),
-                                        {24, 53}, kLegendAttr);
+  RenderResult at =
+      screen.renderScript(scriptOf(names::kColors[foreground & 0x0F]), {24, 53}, kLegendAttr);
   at = screen.renderScript(kNamesJoin, at.end, at.attr);
-  at = screen.renderScript(names::scriptOf(names::kColors[background & 0x07]), at.end, at.attr);
+  at = screen.renderScript(scriptOf(names::kColors[background & 0x07]), at.end, at.attr);
   screen.renderScript(kNamesTail, at.end, at.attr);
 }
 

@@ -8,22 +8,9 @@
 #include <string_view>
 
 #include "editors/session.h"
+#include "target/color_block.h"
 
 namespace dz {
-
-// The elements of a TOLVANE window. DataInputField exists for the Input window only.
-enum class ColorElement : std::uint8_t { Background, NormalText, EmphasizedText, DataInputField };
-
-// The windows the editor offers: 1 Menu / Information, 2 Input, 3 Warning / Pause, 4 Error.
-inline constexpr std::uint8_t kInputWindow = 2;
-// The Input window's data input fields have the block's last byte.
-inline constexpr std::uint8_t kDataFieldByte = 15;
-
-// The byte of an element in the ColorBlock: 3w, 3w + 1, 3w + 2, or 15 for the data fields.
-constexpr std::uint8_t colorByteIndex(std::uint8_t window, ColorElement element) {
-  if (element == ColorElement::DataInputField) return kDataFieldByte;
-  return static_cast<std::uint8_t>(3 * window + static_cast<std::uint8_t>(element));
-}
 
 // Which axes of the matrix are live for an element, and how far the foreground may go.
 struct ElementRange {

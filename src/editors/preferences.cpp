@@ -4,11 +4,11 @@
 #include <array>
 #include <span>
 
-#include "editors/setting_names.h"
 #include "platform/keys.h"
 #include "screen/attributes.h"
 #include "screen/prompts.h"
 #include "screen/script.h"
+#include "target/setting_names.h"
 
 namespace dz {
 
@@ -17,8 +17,6 @@ namespace {
 using namespace script;
 
 using namespace preferences;
-
-constexpr std::uint16_t kPreferencesSize = blockSize(Block::Preferences);
 
 // --- the preferences menu ---
 
@@ -163,22 +161,21 @@ void showDirectoryMode(Screen& screen, std::span<const std::uint8_t> block) {
 }
 
 void showCopyOptions(Screen& screen, std::span<const std::uint8_t> block) {
-  auto onOff = [&](std::uint8_t bit) {
-    return (block[kCopyByte] & bit) ? kOn.view() : kOff.view();
+  auto onOff = [&](const BitChoice& choice) {
+    return isSet(choice, block) ? kOn.view() : kOff.view();
   };
-  showAt(screen, {17, 38}, onOff(kOverwriteBit));
-  showAt(screen, {17, 63}, onOff(kVerifyBit));
+  showAt(screen, {17, 38}, onOff(kOverwrite));
+  showAt(screen, {17, 63}, onOff(kVerify));
 }
 
 void showOpeningScreen(Screen& screen, std::span<const std::uint8_t> block) {
-  const bool fileDirectory = (block[kScreenByte] & kFileDirectoryBit) != 0;
+  const bool fileDirectory = isSet(kScreenFormat, block);
   showAt(screen, {21, 39}, fileDirectory ? kFileFormat.view() : kTreeFormat.view());
   screen.clearRegion(kSelectorLineStart, kSelectorLineEnd);
   // The selector bar preset means something only when there is a tree to start in.
   if (fileDirectory) return;
   screen.showScript(kSelectorLabel);
-  screen.showScript((block[kScreenByte] & kSelectorInFilesBit) ? kSelectorInFiles.view()
-                                                               : kSelectorInTree.view());
+  screen.showScript(isSet(kSelectorBar, block) ? kSelectorInFiles.view() : kSelectorInTree.view());
 }
 
 // Any byte but 0x00 means automatic, and so would the complement of one like 0x01: the
@@ -186,18 +183,21 @@ void showOpeningScreen(Screen& screen, std::span<const std::uint8_t> block) {
 void toggleDirectoryMode(Bytes block) {
   block[kDirectoryByte] = block[kDirectoryByte] == 0x00 ? kAutomaticByte : 0x00;
 }
+void flip(const BitChoice& choice, Bytes block) {
+  setChoice(choice, block, !isSet(choice, block));
+}
 void toggleOverwrite(Bytes block) {
-  block[kCopyByte] ^= kOverwriteBit;
+  flip(kOverwrite, block);
 }
 void toggleVerify(Bytes block) {
-  block[kCopyByte] ^= kVerifyBit;
+  flip(kVerify, block);
 }
 // Switching the format keeps the selector bar preset for when the tree comes back.
 void toggleScreenFormat(Bytes block) {
-  block[kScreenByte] ^= kFileDirectoryBit;
+  flip(kScreenFormat, block);
 }
 void toggleSelectorBar(Bytes block) {
-  if ((block[kScreenByte] & kFileDirectoryBit) == 0) block[kScreenByte] ^= kSelectorInFilesBit;
+  if (!isSet(kScreenFormat, block)) flip(kSelectorBar, block);
 }
 
 constexpr std::array<Toggle, 1> kDirectoryToggles = {{{'D', toggleDirectoryMode}}};
@@ -249,12 +249,6 @@ constexpr std::array<MenuScreen, 3> kMenuScreens = {{
     {'3', editOpeningScreen, true},
 }};
 
-// The version label decides, not the block: 2.50 and 2.51 have a byte 2 too, which the
-// editor only carries back as read.
-bool offersOpeningScreen(const VersionMap& map) {
-  return !map.label.empty() && map.label[0] >= '3';
-}
-
 void drawMenu(Screen& screen, bool openingScreen) {
   screen.clearScreen();
   screen.drawFrame({5, 0}, {18, 79}, attr::kFrame);
@@ -291,7 +285,7 @@ void editPreferences(Session& session) {
   if (!session.loadBlock(block, offset)) return;
   std::array<std::uint8_t, kPreferencesSize> asRead{};
   std::copy(block.begin(), block.end(), asRead.begin());
-  const bool openingScreen = offersOpeningScreen(target.targetMap);
+  const bool openingScreen = target.targetMap.offers(Feature::OpeningScreen);
 
   while (true) {
     drawMenu(screen, openingScreen);

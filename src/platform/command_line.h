@@ -23,6 +23,8 @@ struct StartRequest {
   bool force = false;
   // --dry-run with --import.
   bool dryRun = false;
+  // Each --drive DRIVE=FOLDER, in the order given.
+  std::vector<std::string> drives;
   // Why the command line is refused, for one line on standard error ("unknown option
   // '--foo'"); empty when it is accepted.
   std::string refusal;

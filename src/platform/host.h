@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/machine.h"
 
 namespace dz::host {
@@ -29,17 +30,23 @@ class RunningMachine {
 // DOS bytes of what was typed.
 [[nodiscard]] std::vector<std::string> arguments(int argc, char** argv);
 
+// The drive letters of this run: the folders of --drive (each "C=DIR"), else those of the
+// environment, else the drive mounts of the user's emulator configuration, where the host
+// has such drives at all.
+[[nodiscard]] DriveSetup driveSetup(const std::vector<std::string>& driveOptions);
+
 // Takes over the screen and keyboard; nothing, with the reason in `whyNot`, when the process
 // has none that can show the program. Nothing has been drawn then.
-[[nodiscard]] std::unique_ptr<RunningMachine> start(std::string& whyNot);
+[[nodiscard]] std::unique_ptr<RunningMachine> start(std::string& whyNot, const DriveMap& drives);
 
 // The host's files as DOS drives, without screen or keyboard (--export, --import, --info).
-[[nodiscard]] std::unique_ptr<Dos> files();
+[[nodiscard]] std::unique_ptr<Dos> files(const DriveMap& drives);
 
 // The host path that a canonical DOS path names, for the user's eyes and for telling two
 // files apart; for a missing file, its name in the host path of its directory. Nothing when
 // not even the directory is there.
-[[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath);
+[[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath,
+                                                    const DriveMap& drives);
 
 // A settings file is a few kilobytes; anything beyond this is not one.
 inline constexpr std::size_t kTextFileLimit = 1 << 20;

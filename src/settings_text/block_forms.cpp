@@ -4,12 +4,12 @@
 #include <array>
 #include <variant>
 
-#include "editors/color_selector.h"
-#include "editors/macros.h"
-#include "editors/preferences.h"
-#include "editors/printer_codes.h"
-#include "editors/setting_names.h"
 #include "settings_text/text_forms.h"
+#include "target/color_block.h"
+#include "target/macro_block.h"
+#include "target/preference_block.h"
+#include "target/printer_block.h"
+#include "target/setting_names.h"
 
 namespace dz::settings {
 
@@ -102,15 +102,8 @@ constexpr std::array<std::string_view, kMacroKeyCount + 1> kMacroKeys = {
     names::kMacroKeys[4], names::kMacroKeys[5], names::kMacroKeys[6], names::kMacroKeys[7],
     names::kMacroKeys[8], names::kMacroKeys[9], kAfterEndKey};
 
-// Ten unassigned keys and the terminator.
 void macroBase(Bytes block) {
-  zeroBase(block);
-  for (int k = 0; k < kMacroKeyCount; ++k) {
-    std::uint16_t key = macroKey(k);
-    block[static_cast<std::size_t>(kMacroEntryOverhead * k)] = static_cast<std::uint8_t>(key);
-    block[static_cast<std::size_t>(kMacroEntryOverhead * k + 1)] =
-        static_cast<std::uint8_t>(key >> 8);
-  }
+  std::ranges::copy(emptyMacroBlock(), block.begin());
 }
 
 MacroBlockView macroView(ConstBytes block) {
@@ -183,40 +176,41 @@ std::optional<std::string> noCheck(ConstBytes) {
 // --- preferences ---
 
 using namespace preferences;
-constexpr std::string_view kSelectorInTree = "DIRECTORY TREE";
 
-constexpr std::array<std::string_view, 5> kPreferenceKeys = {
-    "directory_changing", "overwrite_protection", "verify", "opening_screen", "selector_bar"};
-
-struct BitChoice {
-  std::size_t byte;
-  std::uint8_t bit;
-  std::string_view clear;
-  std::string_view set;
+struct PreferenceKey {
+  std::string_view key;
+  // Nothing for the directory changing mode, which takes a whole byte.
+  const BitChoice* choice;
 };
 
-// Keys 1 to 4; key 0, the directory changing mode, takes a whole byte.
-constexpr std::array<BitChoice, 4> kBitChoices = {{
-    {kCopyByte, kOverwriteBit, names::kOff, names::kOn},
-    {kCopyByte, kVerifyBit, names::kOff, names::kOn},
-    {kScreenByte, kFileDirectoryBit, names::kTreeFormat, names::kFileFormat},
-    {kScreenByte, kSelectorInFilesBit, kSelectorInTree, names::kFileFormat},
+constexpr std::array<PreferenceKey, 5> kPreferences = {{
+    {"directory_changing", nullptr},
+    {"overwrite_protection", &kOverwrite},
+    {"verify", &kVerify},
+    {"opening_screen", &kScreenFormat},
+    {"selector_bar", &kSelectorBar},
 }};
+constexpr std::array<std::string_view, kPreferences.size()> kPreferenceKeys = [] {
+  std::array<std::string_view, kPreferences.size()> keys;
+  for (std::size_t k = 0; k < keys.size(); ++k) keys[k] = kPreferences[k].key;
+  return keys;
+}();
 
 std::optional<std::string> describePreference(ConstBytes block, std::size_t key) {
-  if (key == 0) {
+  const BitChoice* choice = kPreferences[key].choice;
+  if (!choice) {
     // Any byte but 0 means automatic, yet only the editor's 0xFF goes back as it is.
     std::uint8_t mode = block[kDirectoryByte];
     if (mode != 0 && mode != kAutomaticByte) return std::nullopt;
     return std::string(mode == 0 ? names::kManual : names::kAutomatic);
   }
-  const BitChoice& choice = kBitChoices[key - 1];
-  return std::string((block[choice.byte] & choice.bit) ? choice.set : choice.clear);
+  return std::string(isSet(*choice, block) ? choice->set : choice->clear);
 }
 
 std::optional<std::string> applyPreference(Bytes block, std::size_t key, std::string_view value) {
   bool second = false;
-  if (key == 0) {
+  const BitChoice* choice = kPreferences[key].choice;
+  if (!choice) {
     if (auto refused = choose(value, names::kManual, names::kAutomatic, second)) return refused;
     if (!second) {
       block[kDirectoryByte] = 0;
@@ -225,17 +219,15 @@ std::optional<std::string> applyPreference(Bytes block, std::size_t key, std::st
     }
     return std::nullopt;
   }
-  const BitChoice& choice = kBitChoices[key - 1];
-  if (auto refused = choose(value, choice.clear, choice.set, second)) return refused;
-  block[choice.byte] = static_cast<std::uint8_t>(second ? block[choice.byte] | choice.bit
-                                                        : block[choice.byte] & ~choice.bit);
+  if (auto refused = choose(value, choice->clear, choice->set, second)) return refused;
+  setChoice(*choice, block, second);
   return std::nullopt;
 }
 
 // --- colours ---
 
-// Window by window, the Input window's data fields beside its other elements.
-constexpr std::array<std::string_view, 16> kColorKeys = {
+// In the order of kColorSlots.
+constexpr std::array<std::string_view, kColorSlots.size()> kColorKeys = {
     "main.background",         "main.normal_text",   "main.emphasized_text",
     "menu.background",         "menu.normal_text",   "menu.emphasized_text",
     "input.background",        "input.normal_text",  "input.emphasized_text",
@@ -243,17 +235,15 @@ constexpr std::array<std::string_view, 16> kColorKeys = {
     "warning.emphasized_text", "error.background",   "error.normal_text",
     "error.emphasized_text",
 };
-constexpr std::array<std::uint8_t, 16> kColorBytes = {0, 1,  2,  3,  4,  5, 6, 7, 8, kDataFieldByte,
-                                                      9, 10, 11, 12, 13, 14};
 
 std::optional<std::string> describeColor(ConstBytes block, std::size_t key) {
-  return colorText(block[kColorBytes[key]]);
+  return colorText(block[kColorSlots[key].byte()]);
 }
 
 std::optional<std::string> applyColor(Bytes block, std::size_t key, std::string_view value) {
   Parsed<std::uint8_t> parsed = parseColor(value);
   if (const Refusal* refused = refusalOf(parsed)) return refused->why;
-  block[kColorBytes[key]] = std::get<std::uint8_t>(parsed);
+  block[kColorSlots[key].byte()] = std::get<std::uint8_t>(parsed);
   return std::nullopt;
 }
 

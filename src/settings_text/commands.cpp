@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "editors/macros.h"
-#include "editors/printer_codes.h"
-#include "editors/setting_names.h"
 #include "settings_text/block_forms.h"
 #include "settings_text/settings_file.h"
 #include "settings_text/text_forms.h"
+#include "target/macro_block.h"
+#include "target/printer_block.h"
+#include "target/setting_names.h"
 #include "target/target_file.h"
 
 namespace dz::settings {

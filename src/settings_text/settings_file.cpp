@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::string_view kRawKey = "raw";
 
-bool usesOpeningScreen(const VersionMap& map) {
-  return !map.label.empty() && map.label[0] >= '3';
-}
-
 // A key as TOML writes it: bare where it may be, quoted otherwise.
 std::string tomlKey(std::string_view key) {
   bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
@@ -406,7 +402,7 @@ std::string writeSettingsFile(const FileBlocks& blocks, std::string_view source)
       continue;
     }
     std::string note;
-    if (form.block == Block::Preferences && !usesOpeningScreen(blocks.map)) {
+    if (form.block == Block::Preferences && !blocks.map.offers(Feature::OpeningScreen)) {
       note = "TOLVANE " + std::string(blocks.map.label) +
              " does not use opening_screen and selector_bar; they are kept as they are.";
     }

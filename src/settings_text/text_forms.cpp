@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include "editors/setting_names.h"
 #include "platform/cp437.h"
+#include "target/setting_names.h"
 
 namespace dz::settings {
 

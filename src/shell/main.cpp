@@ -57,6 +57,8 @@ int print(const char* text) {
 // so that a failed command leaves no half-written output.
 class HostConsole final : public dz::settings::Console {
  public:
+  explicit HostConsole(const dz::DriveMap& drives) : drives_(drives) {}
+
   void out(std::string_view text) override { output_ += text; }
   // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
@@ -64,7 +66,7 @@ class HostConsole final : public dz::settings::Console {
     std::fprintf(stderr, "%s\n", shown.c_str());
   }
   std::string pathName(std::string_view dosPath) override {
-    std::optional<std::string> host = dz::host::hostPathOf(dosPath);
+    std::optional<std::string> host = dz::host::hostPathOf(dosPath, drives_);
     if (host) targetHostPath_ = *host;
     return host && *host != dosPath
                ? std::string(dosPath) + " (" + dz::settings::printable(*host) + ")"
@@ -75,6 +77,7 @@ class HostConsole final : public dz::settings::Console {
   const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
 
  private:
+  const dz::DriveMap& drives_;
   std::string output_;
   std::optional<std::string> targetHostPath_;
 };
@@ -85,9 +88,10 @@ int fail(const std::string& message) {
 }
 
 // --export, --import and --info: no terminal, the host's files as DOS drives.
-int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument) {
-  std::unique_ptr<dz::Dos> dos = dz::host::files();
-  HostConsole console;
+int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument,
+                       const dz::DriveSetup& drives) {
+  std::unique_ptr<dz::Dos> dos = dz::host::files(drives.drives);
+  HostConsole console(drives.drives);
   int status = 0;
   switch (request.mode) {
     case dz::Mode::Export:
@@ -103,6 +107,7 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
     }
     default:
       status = dz::settings::reportFile(*dos, console, argument);
+      console.out(dz::describeDrives(drives.drives, drives.source));
       break;
   }
   if (status != 0) return status;
@@ -145,9 +150,14 @@ int main(int argc, char** argv) {
       break;
   }
   std::optional<std::string> argument = request.argument();
-  if (request.mode != dz::Mode::Run) return runSettingsCommand(request, argument);
+  dz::DriveSetup drives = dz::host::driveSetup(request.drives);
+  if (!drives.refusal.empty()) return fail(drives.refusal);
+  for (const std::string& note : drives.notes) {
+    std::fprintf(stderr, "dudazavu: note: %s\n", dz::settings::printable(note).c_str());
+  }
+  if (request.mode != dz::Mode::Run) return runSettingsCommand(request, argument, drives);
   std::string whyNot;
-  auto machine = dz::host::start(whyNot);
+  auto machine = dz::host::start(whyNot, drives.drives);
   if (!machine) {
     std::fprintf(stderr, "dudazavu: %s\n", whyNot.c_str());
     return 1;

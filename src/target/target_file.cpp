@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos_text.h"
+#include "platform/typed_path.h"
 
 namespace dz {
 
@@ -114,6 +115,9 @@ std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
     if (!host->directory && dosUpper(std::string_view(directory).substr(name)) == kTargetFileName) {
       directory.resize(name);
     }
+  } else if (auto dosPart = wholeDosPath(directory)) {
+    // Without its switches: TL.COM goes below the directory, not in place of its last name.
+    directory = std::string(*dosPart);
   }
   if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
     directory += '\\';

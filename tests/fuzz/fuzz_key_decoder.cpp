@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   dz::posix::KeyDecoder::Settings settings;
   settings.erase = data[0] & 1 ? 0x08 : 0x7F;
-  settings.eightBitMeta = (data[0] & 2) != 0;
+  settings.eightBitAlt = static_cast<dz::posix::EightBitAlt>((data[0] >> 4) % 3);
   settings.keyboardProtocol = (data[0] & 8) != 0;
   if (data[0] & 4) {
     // Strings like those of terminfo entries, one a prefix of another's start.

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"~/tolvnae/TL.COM", "TOLVNAE\\TL.COM", false},
         {"nope/../a", "A", true},
         {"My Gamez/tlv", "MYGAME~2\\TLV", false},
+        {"My Gamez", "MYGAME~2", false},
+        {"~/My Gamez/TL.COM", "MYGAME~2\\TL.COM", false},
         {"A/b", "A~1\\B", false},
         {"notes.txt/TL.COM", "NOTES.TXT\\TL.COM", false},
         // The program file in another case than the host's is still the program file.
@@ -96,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Texts that keep their DOS meaning.
         {"..\\TLV", std::nullopt, false},
         {"Z:\\OPT\\TLV", std::nullopt, false},
+        {"Z:\\OPT\\TLV /X", std::nullopt, false},
+        {"   ..\\src\\tl.com /X", std::nullopt, false},
         {"tolvnae", std::nullopt, false},
         {"notes.txt", std::nullopt, false},
         {"TLV.COM", std::nullopt, false},

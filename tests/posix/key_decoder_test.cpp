@@ -365,8 +365,12 @@ TEST(RecordedTerminals, EveryKeyOfItsOwnBytesGivesItsPcCode) {
     for (bool withDescription : {false, true}) {
       KeyDecoder::Settings settings;
       // xterm's own default sends Alt as the eighth bit; at run time its answer about "meta
-      // sends Escape" says so.
-      settings.eightBitMeta = k.terminal == "xterm/default";
+      // sends Escape" says so, and with the setting taken it says Alt comes as an Esc prefix.
+      // The others' answers, if any, leave the eighth bit unconfirmed.
+      if (k.terminal.starts_with("xterm/")) {
+        settings.eightBitAlt =
+            k.terminal == "xterm/default" ? EightBitAlt::Confirmed : EightBitAlt::Never;
+      }
       if (withDescription) settings.sequences = described[k.term];
       std::string where = k.terminal + (withDescription ? " with terminfo " : " ") + k.key;
       EXPECT_EQ(hexKeys(decode({k.bytes}, settings)), want)
@@ -395,32 +399,43 @@ TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 1}));
 }
 
-// Where the terminal sends Alt as the eighth bit, the characters of Alt's keys are those keys;
-// elsewhere each character is itself (ø has no code page 437 byte; æ has).
+// Where the terminal says that it sends Alt as the eighth bit, the characters of Alt's keys are
+// those keys; where it says Alt comes as an Esc prefix, each character is itself. Where nobody
+// has said (no answer, or a multiplexer's), a character of an Alt key that code page 437 lacks
+// can only be Alt (ø, ã, ð, õ), and one that it has is itself (ä, æ).
 TEST(KeyDecoder, EighthBitIsAltOnlyWhereTheTerminalSendsAltSo) {
   struct EightBit {
     std::string bytes;
-    Keys characters;
-    Keys withMeta;
+    Keys unconfirmed;
+    Keys confirmed;
+    Keys never;
   };
   const std::vector<EightBit> cases = {
-      {"\xc3\xb8", {}, {key::kAltX}},
-      {"\xc3\xa6", {0x0091}, {0x2100}},
-      {"\xc2\xb2\xc2\xb2", {0x00FD, 0x00FD}, {0x0016}},
-      {"\xc3\xbc", {0x0081}, {0x0081}},
-      {"\xc2\xa3", {0x009C}, {0x009C}},
-      {"\xc3\xbf", {0x0098}, {}},
+      {"\xc3\xb8", {key::kAltX}, {key::kAltX}, {}},
+      {"\xc3\xa3", {0x2E00}, {0x2E00}, {}},
+      {"\xc3\xb0", {0x1900}, {0x1900}, {}},
+      {"\xc3\xb5", {0x1600}, {0x1600}, {}},
+      {"\xc3\xa4", {0x0084}, {0x2000}, {0x0084}},
+      {"\xc3\xa6", {0x0091}, {0x2100}, {0x0091}},
+      {"\xc2\xb2\xc2\xb2", {0x00FD, 0x00FD}, {0x0016}, {0x00FD, 0x00FD}},
+      {"\xc3\xbc", {0x0081}, {0x0081}, {0x0081}},
+      {"\xc2\xa3", {0x009C}, {0x009C}, {0x009C}},
+      {"\xc3\xbf", {0x0098}, {}, {0x0098}},
   };
   for (const EightBit& c : cases) {
-    KeyDecoder::Settings meta;
-    meta.eightBitMeta = true;
-    EXPECT_EQ(hexKeys(decode({c.bytes})), hexKeys(c.characters)) << escaped(c.bytes);
-    EXPECT_EQ(hexKeys(decode({c.bytes}, meta)), hexKeys(c.withMeta)) << escaped(c.bytes);
+    for (auto [alt, want] :
+         {std::pair{EightBitAlt::Unconfirmed, c.unconfirmed},
+          std::pair{EightBitAlt::Confirmed, c.confirmed}, std::pair{EightBitAlt::Never, c.never}}) {
+      KeyDecoder::Settings settings;
+      settings.eightBitAlt = alt;
+      EXPECT_EQ(hexKeys(decode({c.bytes}, settings)), hexKeys(want))
+          << escaped(c.bytes) << " as " << static_cast<int>(alt);
+    }
   }
   KeyDecoder decoder;
-  decoder.setEightBitMeta(true);
+  decoder.setEightBitAlt(EightBitAlt::Never);
   decoder.feed(bytesOf("\xc3\xb8"));
-  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kAltX}));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({}));
 }
 
 // st's Delete is an editing function, CSI P; a terminal that speaks the keyboard protocol

@@ -77,6 +77,56 @@ TEST_F(KeyLines, EachKeyIsALineOfItsBytesAndThePcKeyTheyBecame) {
   EXPECT_EQ(now.c_iflag, session.modesBefore().c_iflag);
 }
 
+// xterm's Alt as the eighth bit, handed on by tmux: a character that code page 437 lacks is Alt
+// with a letter unless the terminal itself said that Alt comes as an Esc prefix. A terminal
+// that does not answer says nothing; tmux answers for itself, whatever it answers.
+TEST_F(KeyLines, EighthBitCharacterWithoutCodePageByteIsAltUnlessTheTerminalSaysOtherwise) {
+  struct Where {
+    std::string term;
+    std::string answers;
+  };
+  const std::string set = "\x1b[?1036;1$y";
+  for (const Where& where : {Where{"xterm-256color", ""}, Where{"tmux-256color", set + set},
+                             Where{"screen", set + set}, Where{"tmux-256color", ""}}) {
+    Launch launch = keyTest();
+    launch.env = {{"TERM", where.term}};
+    PtySession session(launch);
+    ASSERT_TRUE(session.settle()) << where.term;
+    if (!where.answers.empty()) {
+      session.send(where.answers);
+      ASSERT_TRUE(waitForOutput(session, "state 1\r\n")) << where.term;
+    }
+    std::size_t before = session.output().size();
+    session.send("\xc3\xb8");
+    ASSERT_TRUE(waitForOutput(session, "\r\n", before)) << where.term;
+    before = session.output().size();
+    session.send("\xc3\xa4");
+    ASSERT_TRUE(waitForOutput(session, "\r\n", before)) << where.term;
+    std::string shown = session.screen().dump();
+    EXPECT_NE(shown.find("c3 b8  ->  0x2D00  Alt-X"), std::string::npos) << where.term << shown;
+    EXPECT_NE(shown.find("c3 a4  ->  0x0084  char 132 ä"), std::string::npos)
+        << where.term << shown;
+    session.send("\x03");
+    EXPECT_EQ(session.finish().code, 0) << where.term;
+  }
+}
+
+// The terminal itself says that Alt comes as an Esc prefix: ø is then a character that code
+// page 437 lacks, and nothing.
+TEST_F(KeyLines, EighthBitCharacterIsNoKeyWhereTheTerminalSendsAltAsEscape) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  session.send("\x1b[?1036;2$y\x1b[?1036;1$y");
+  ASSERT_TRUE(waitForOutput(session, "state 1\r\n"));
+  std::size_t before = session.output().size();
+  session.send("\xc3\xb8");
+  ASSERT_TRUE(waitForOutput(session, "\r\n", before));
+  EXPECT_NE(session.screen().dump().find("c3 b8  ->  none"), std::string::npos)
+      << session.screen().dump();
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+}
+
 // The key test needs no full screen: the user's terminal may be any size.
 TEST_F(KeyLines, RunsInASmallTerminal) {
   PtySession session({{"--keys"}, {}, "/", 10, 40});

@@ -101,6 +101,7 @@ bool signalPending(pid_t pid) {
   }
   setenv("TERM", "xterm-256color", 1);
   setenv("PWD", launch.cwd.c_str(), 1);
+  if (!launch.findsDrives) setenv("DUDAZAVU_DRIVES", "", 1);
   for (const char* name :
        {"COLORTERM", "NO_COLOR", "SSH_CONNECTION", "TERM_PROGRAM", "KITTY_WINDOW_ID"})
     unsetenv(name);
@@ -297,6 +298,16 @@ bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
   return false;
 }
 
+bool PtySession::received(std::string_view bytes, std::size_t from) {
+  auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    drain();
+    if (output_.find(bytes, from) != std::string::npos) return true;
+    awaitOutput();
+  }
+  return false;
+}
+
 bool PtySession::quiet(std::chrono::milliseconds calm) {
   auto deadline = Clock::now() + kPatience;
   auto last = Clock::now();
@@ -374,6 +385,7 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
     dup2(out, 1);
     dup2(err[1], 2);
     close(err[0]);
+    setenv("DUDAZAVU_DRIVES", "", 1);
     std::string program = DZ_PROGRAM;
     std::vector<std::string> copy = args;
     std::vector<char*> argv = {program.data()};

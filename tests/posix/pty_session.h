@@ -29,6 +29,10 @@ struct Launch {
   int cols = 80;
   // Whether the terminal resizes itself to 25 x 80 when the program asks, as xterm does.
   bool honoursResize = false;
+  // Whether the program may take drive letters from the environment and from an emulator's
+  // configuration of the user's; otherwise DUDAZAVU_DRIVES is set to none, so that the
+  // machine's own setup never reaches a test.
+  bool findsDrives = false;
 };
 
 // Where the program runs among the terminal's processes.
@@ -71,6 +75,9 @@ class PtySession {
   // Until `done` holds for what the terminal shows; false if the program ended first or
   // `done` never came. For programs whose waiting for a key cannot be seen from here.
   bool waitFor(const std::function<bool(const VtScreen&)>& done);
+  // Until the terminal has received `bytes` at or after the offset `from` of the output, from
+  // the program or a process it left behind; false if they never came.
+  bool received(std::string_view bytes, std::size_t from = 0);
   // Until the program has written nothing for `calm`; false if it ended first. The stand-in
   // for settle where the waiting cannot be seen.
   bool quiet(std::chrono::milliseconds calm);

@@ -96,8 +96,8 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   EXPECT_EQ(r.term().text(2, 41, 3), "╔╩╦");  // 0xC9 0xCA 0xCB
 }
 
-// Glyph, colours and blink of every cell in the 16 ANSI colours, and the cursor where it shows.
-// On a blank only the background shows.
+// Glyph, colours and blink of every cell in the 16 ANSI colours, blanks included (a cursor on a
+// blank takes its colours on many terminals), and the cursor where it shows.
 ::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
   constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int row = 0; row < kScreenRows; ++row) {
@@ -109,14 +109,14 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
                     indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
       want.blink = (cell.attr & 0x80) != 0;
       CellLook got = term.cell(row, col);
-      bool blank = want.text == " ";
-      if (got.text != want.text || got.bg != want.bg ||
-          (!blank && (got.fg != want.fg || got.blink != want.blink))) {
+      if (got.text != want.text || got.bg != want.bg || got.fg != want.fg ||
+          got.blink != want.blink) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": " << got.text << " "
-               << test::describe(got.fg) << " on " << test::describe(got.bg) << " instead of "
-               << want.text << " " << test::describe(want.fg) << " on " << test::describe(want.bg)
-               << "\n"
+               << test::describe(got.fg) << " on " << test::describe(got.bg)
+               << (got.blink ? " blinking" : "") << " instead of " << want.text << " "
+               << test::describe(want.fg) << " on " << test::describe(want.bg)
+               << (want.blink ? " blinking" : "") << "\n"
                << term.dump();
       }
     }
@@ -130,9 +130,8 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   return ::testing::AssertionSuccess();
 }
 
-// As a monochrome display shows each cell: black on black as nothing, a blank as the default
-// background (bold and blink make no difference to it), and otherwise the glyph with bold,
-// underline, reverse video and blink.
+// As a monochrome display shows each cell: black on black as nothing, and otherwise the glyph
+// with bold, underline, reverse video and blink, blanks included.
 ::testing::AssertionResult showsMonochrome(const VtScreen& term, const ScreenImage& image) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
@@ -142,12 +141,11 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
       want.text = visible ? cp437::glyphUtf8(cell.ch) : " ";
       want.underline = (cell.attr & 0x77) == 0x01;
       want.reverse = (cell.attr & 0x77) == 0x70;
-      bool blank = want.text == " " && !want.underline && !want.reverse;
-      want.bold = !blank && (cell.attr & 0x08) != 0;
-      want.blink = !blank && (cell.attr & 0x80) != 0;
+      want.bold = visible && (cell.attr & 0x08) != 0;
+      want.blink = visible && (cell.attr & 0x80) != 0;
       CellLook got = term.cell(row, col);
       if (got.text != want.text || got.underline != want.underline || got.reverse != want.reverse ||
-          got.bg != Colour{} || (!blank && (got.bold != want.bold || got.blink != want.blink))) {
+          got.bg != Colour{} || got.bold != want.bold || got.blink != want.blink) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": attribute " << int(cell.attr) << " shows "
                << got.text << (got.bold ? " bold" : "") << (got.underline ? " underlined" : "")
@@ -213,14 +211,33 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-// A second frame after a first one of blanks in `ground`, with the cursor at `before`.
+// A second frame after a first one of blanks in `ground`, with the cursor at `before`. The
+// terminal must show it, in no more bytes than `plan` (one good way of writing it); where the
+// bytes themselves are the point (what a terminal could take two ways), in exactly those; and
+// where an erase would not show the blanks, within the budget without one.
+enum class Bytes { AtMost, Exactly, WithoutErase };
+
+bool erases(std::string_view bytes) {
+  for (std::string_view erase : {"X", "K", "J"}) {
+    for (std::size_t at = bytes.find(erase); at != std::string_view::npos;
+         at = bytes.find(erase, at + 1)) {
+      std::size_t csi = bytes.rfind("\x1b[", at);
+      if (csi != std::string_view::npos && bytes.find_first_not_of("0123456789;", csi + 2) == at) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 struct UpdateCase {
   const char* what;
   std::uint8_t ground;
   ScreenPos before;
   std::vector<std::pair<ScreenPos, Cell>> changes;
   ScreenPos after;
-  std::string bytes;
+  std::string plan;
+  Bytes check = Bytes::AtMost;
   TerminalAbilities can{};
 };
 
@@ -230,7 +247,7 @@ void PrintTo(const UpdateCase& c, std::ostream* os) {
 
 class UpdateBytes : public ::testing::TestWithParam<UpdateCase> {};
 
-TEST_P(UpdateBytes, ShortestSequenceThatShowsTheChange) {
+TEST_P(UpdateBytes, ShowsTheChangeWithinItsBudget) {
   const UpdateCase& c = GetParam();
   Rendering r(ColorMode::Ansi16, c.can);
   for (Cell& cell : r.image.cells) cell = {0x20, c.ground};
@@ -238,8 +255,16 @@ TEST_P(UpdateBytes, ShortestSequenceThatShowsTheChange) {
   r.update();
   for (const auto& [pos, cell] : c.changes) r.image.at(pos.row, pos.col) = cell;
   r.image.cursor = c.after;
-  EXPECT_EQ(escaped(r.update()), escaped(c.bytes));
-  EXPECT_TRUE(showsExactly(r.term(), r.image));
+  std::string bytes = r.update();
+  if (c.check == Bytes::Exactly) {
+    EXPECT_EQ(escaped(bytes), escaped(c.plan));
+  } else {
+    EXPECT_LE(bytes.size(), c.plan.size()) << escaped(bytes) << " against " << escaped(c.plan);
+  }
+  if (c.check == Bytes::WithoutErase) {
+    EXPECT_FALSE(erases(bytes)) << escaped(bytes);
+  }
+  EXPECT_TRUE(showsExactly(r.term(), r.image)) << escaped(bytes);
 }
 
 constexpr ScreenPos kHidden{25, 0};
@@ -253,191 +278,91 @@ std::vector<std::pair<ScreenPos, Cell>> run(ScreenPos from, int count, Cell cell
   return cells;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes,
-                         ::testing::ValuesIn(std::
-                                                 vector<UpdateCase>{
-                                                     {"an echo at the cursor steps back onto its "
-                                                      "cell",
-                                                      0x07,
-                                                      {14, 18},
-                                                      {{{14, 18}, {'Q', 0x07}}},
-                                                      {14, 18},
-                                                      "Q\b"},
-                                                     {"a key that changes nothing writes nothing",
-                                                      0x07,
-                                                      {14, 18},
-                                                      {},
-                                                      {14, 18},
-                                                      ""},
-                                                     {"a look-alike blank is not drawn",
-                                                      0x07,
-                                                      {14, 18},
-                                                      {{{3, 3}, {0x00, 0x07}}},
-                                                      {14, 18},
-                                                      ""},
-                                                     {"a row down in the same column",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}},
-                                                       {{11, 10}, {'B', 0x07}}},
-                                                      kHidden,
-                                                      "A\n\bB\x1b[?25l"},
-                                                     {"a short gap is written over",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}},
-                                                       {{10, 12}, {'B', 0x07}}},
-                                                      kHidden,
-                                                      "A B\x1b[?25l"},
-                                                     {"a long gap is stepped over",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}},
-                                                       {{10, 30}, {'B', 0x07}}},
-                                                      kHidden,
-                                                      "A\x1b[19CB\x1b[?25l"},
-                                                     {"the start of the next row",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}},
-                                                       {{11, 0}, {'B', 0x07}}},
-                                                      kHidden,
-                                                      "A\r\nB\x1b[?25l"},
-                                                     {"down and back",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}},
-                                                       {{12, 2}, {'B', 0x07}}},
-                                                      kHidden,
-                                                      "A\n\n\x1b[9DB\x1b[?25l"},
-                                                     {"far away the move is absolute",
-                                                      0x07,
-                                                      {0, 0},
-                                                      {{{20, 70}, {'A', 0x07}}},
-                                                      kHidden,
-                                                      "\x1b[21;71HA\x1b[?25l"},
-                                                     {"the cursor goes back up",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{11, 10}, {'A', 0x07}}},
-                                                      {10, 11},
-                                                      "\nA\x1b[A"},
-                                                     // After the last column a wrap may be pending:
-                                                     // no backspace from there.
-                                                     {"after the last column",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 79}, {'A', 0x07}}},
-                                                      {10, 78},
-                                                      "\x1b[69CA\r\x1b[78C"},
-                                                     {"only the foreground changes",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x0C}}},
-                                                      kHidden,
-                                                      "\x1b[91mA\x1b[?25l"},
-                                                     {"only the background changes",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x17}}},
-                                                      kHidden,
-                                                      "\x1b[44mA\x1b[?25l"},
-                                                     {"both colours change",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x1E}}},
-                                                      kHidden,
-                                                      "\x1b[93;44mA\x1b[?25l"},
-                                                     {"blink on",
-                                                      0x07,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x87}}},
-                                                      kHidden,
-                                                      "\x1b[5mA\x1b[?25l"},
-                                                     {"blink off",
-                                                      0x87,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x07}}},
-                                                      kHidden,
-                                                      "\x1b[25mA\x1b[?25l"},
-                                                     {"a reset when that is shorter",
-                                                      0x8F,
-                                                      {10, 10},
-                                                      {{{10, 10}, {'A', 0x17}}},
-                                                      kHidden,
-                                                      "\x1b[0;37;44mA\x1b[?25l"},
-                                                     {"blanks in another background are erased in "
-                                                      "it",
-                                                      0x07,
-                                                      {10, 10},
-                                                      run({10, 10}, 20, {' ', 0x1E}),
-                                                      kHidden,
-                                                      "\x1b[44m\x1b[20X\x1b[?25l",
-                                                      kEverything},
-                                                     {"where erasing takes the default background "
-                                                      "they are written",
-                                                      0x07,
-                                                      {10, 10},
-                                                      run({10, 10}, 20, {' ', 0x1E}),
-                                                      kHidden,
-                                                      "\x1b[44m                    \x1b[?25l",
-                                                      {false, true, true, true, false}},
-                                                     {"a blank's foreground does not show",
-                                                      0x07,
-                                                      {10, 10},
-                                                      run({10, 10}, 20, {' ', 0x0E}),
-                                                      {10, 10},
-                                                      "",
-                                                      kEverything},
-                                                     {"blanks to the end of the row",
-                                                      0x07,
-                                                      {10, 40},
-                                                      run({10, 40}, 40, {' ', 0x17}),
-                                                      kHidden,
-                                                      "\x1b[44m\x1b[K\x1b[?25l",
-                                                      kEverything},
-                                                     {"blanks to the end of the screen",
-                                                      0x07,
-                                                      {19, 40},
-                                                      run({19, 40}, 440, {' ', 0x17}),
-                                                      kHidden,
-                                                      "\x1b[44m\x1b[J\x1b[?25l",
-                                                      kEverything},
-                                                     {"text after erased blanks",
-                                                      0x07,
-                                                      {10, 10},
-                                                      [] {
-                                                        auto cells = run({10, 10}, 20, {' ', 0x17});
-                                                        cells.push_back({{10, 30}, {'A', 0x17}});
-                                                        return cells;
-                                                      }(),
-                                                      kHidden,
-                                                      "\x1b[44m \x1b[19bA\x1b[?25l",
-                                                      kEverything},
-                                                     {"a run of one character is repeated",
-                                                      0x07,
-                                                      {10, 10},
-                                                      run({10, 10}, 20, {'-', 0x07}),
-                                                      kHidden,
-                                                      "-\x1b[19b\x1b[?25l",
-                                                      kEverything},
-                                                     {"a repeat stops short of the last two "
-                                                      "columns",
-                                                      0x07,
-                                                      {10, 60},
-                                                      run({10, 60}, 20, {'-', 0x07}),
-                                                      kHidden,
-                                                      "-\x1b[17b--\x1b[?25l",
-                                                      kEverything},
-                                                     {"a glyph of more than one byte is not "
-                                                      "repeated",
-                                                      0x07,
-                                                      {10, 10},
-                                                      run({10, 10}, 3, {0xCD, 0x07}),
-                                                      kHidden,
-                                                      "\u2550\u2550\u2550\x1b[?25l",
-                                                      kEverything},
-                                                 }));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes, ::testing::ValuesIn(std::vector<UpdateCase>{
+    {"an echo at the cursor steps back onto its cell",
+     0x07, {14, 18}, {{{14, 18}, {'Q', 0x07}}}, {14, 18}, "Q\b"},
+    {"a key that changes nothing writes nothing",
+     0x07, {14, 18}, {}, {14, 18}, "", Bytes::Exactly},
+    {"a look-alike blank is not drawn",
+     0x07, {14, 18}, {{{3, 3}, {0x00, 0x07}}}, {14, 18}, "", Bytes::Exactly},
+    {"a row down in the same column",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x07}}, {{11, 10}, {'B', 0x07}}}, kHidden,
+     "A\n\bB\x1b[?25l"},
+    {"a short gap is written over",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x07}}, {{10, 12}, {'B', 0x07}}}, kHidden,
+     "A B\x1b[?25l"},
+    {"a long gap is stepped over",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x07}}, {{10, 30}, {'B', 0x07}}}, kHidden,
+     "A\x1b[19CB\x1b[?25l"},
+    {"the start of the next row",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x07}}, {{11, 0}, {'B', 0x07}}}, kHidden,
+     "A\r\nB\x1b[?25l"},
+    {"down and back",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x07}}, {{12, 2}, {'B', 0x07}}}, kHidden,
+     "A\n\n\x1b[9DB\x1b[?25l"},
+    {"far away the move is absolute",
+     0x07, {0, 0}, {{{20, 70}, {'A', 0x07}}}, kHidden, "\x1b[21;71HA\x1b[?25l"},
+    {"the cursor goes back up",
+     0x07, {10, 10}, {{{11, 10}, {'A', 0x07}}}, {10, 11}, "\nA\x1b[A"},
+    // After the last column a wrap may be pending, which terminals settle differently: no
+    // backspace from there.
+    {"after the last column",
+     0x07, {10, 10}, {{{10, 79}, {'A', 0x07}}}, {10, 78}, "\x1b[69CA\r\x1b[78C", Bytes::Exactly},
+    {"only the foreground changes",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x0C}}}, kHidden, "\x1b[91mA\x1b[?25l"},
+    {"only the background changes",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x17}}}, kHidden, "\x1b[44mA\x1b[?25l"},
+    {"both colours change",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x1E}}}, kHidden, "\x1b[93;44mA\x1b[?25l"},
+    {"blink on",
+     0x07, {10, 10}, {{{10, 10}, {'A', 0x87}}}, kHidden, "\x1b[5mA\x1b[?25l"},
+    {"blink off",
+     0x87, {10, 10}, {{{10, 10}, {'A', 0x07}}}, kHidden, "\x1b[25mA\x1b[?25l"},
+    {"a reset when that is shorter",
+     0x8F, {10, 10}, {{{10, 10}, {'A', 0x17}}}, kHidden, "\x1b[0;37;44mA\x1b[?25l"},
+    {"blanks in another background are erased in it",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x1E}), kHidden,
+     "\x1b[93;44m\x1b[20X\x1b[?25l", Bytes::AtMost, kEverything},
+    // Without bce an erase leaves the terminal's default background.
+    {"where erasing takes the default background they are written",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x1E}), kHidden,
+     "\x1b[93;44m                    \x1b[?25l", Bytes::WithoutErase,
+     {false, true, true, true, false}},
+    // Terminals differ in whether an erase keeps blink: blinking blanks are written.
+    {"blinking blanks are written, not erased",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x9E}), kHidden,
+     "\x1b[93;44;5m \x1b[19b\x1b[?25l", Bytes::WithoutErase, kEverything},
+    {"a blank takes its foreground too, the cursor on it",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x0E}), {10, 10}, "\x1b[93m\x1b[20X",
+     Bytes::AtMost, kEverything},
+    {"blanks to the end of the row",
+     0x07, {10, 40}, run({10, 40}, 40, {' ', 0x17}), kHidden, "\x1b[44m\x1b[K\x1b[?25l",
+     Bytes::AtMost, kEverything},
+    {"blanks to the end of the screen",
+     0x07, {19, 40}, run({19, 40}, 440, {' ', 0x17}), kHidden, "\x1b[44m\x1b[J\x1b[?25l",
+     Bytes::AtMost, kEverything},
+    {"text after erased blanks",
+     0x07, {10, 10},
+     [] {
+       auto cells = run({10, 10}, 20, {' ', 0x17});
+       cells.push_back({{10, 30}, {'A', 0x17}});
+       return cells;
+     }(),
+     kHidden, "\x1b[44m \x1b[19bA\x1b[?25l", Bytes::AtMost, kEverything},
+    {"a run of one character is repeated",
+     0x07, {10, 10}, run({10, 10}, 20, {'-', 0x07}), kHidden, "-\x1b[19b\x1b[?25l",
+     Bytes::AtMost, kEverything},
+    // Some emulators lose track of the cursor after a repeat into the last two columns.
+    {"a repeat stops short of the last two columns",
+     0x07, {10, 60}, run({10, 60}, 20, {'-', 0x07}), kHidden, "-\x1b[17b--\x1b[?25l",
+     Bytes::Exactly, kEverything},
+    // Some terminals repeat only a character of one byte.
+    {"a glyph of more than one byte is not repeated",
+     0x07, {10, 10}, run({10, 10}, 3, {0xCD, 0x07}), kHidden, "\u2550\u2550\u2550\x1b[?25l",
+     Bytes::Exactly, kEverything},
+}));
+// clang-format on
 
 // Rows that moved down or up are moved on the terminal, within a region that keeps the rows
 // around them, and whatever the erase leaves in the rows opened is drawn over.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -91,6 +92,133 @@ TEST_F(Program, AltXLeavesTheFarewellAndTheTerminalAsItWas) {
   EXPECT_EQ(s.cursorShape(), CursorShape::Block);  // the terminal's default again
   EXPECT_TRUE(s.penIsDefault());
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
+}
+
+// No core file is left behind by the crashes that a test provokes.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    getrlimit(RLIMIT_CORE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// What the user's screen held before the program started, and where the cursor was.
+constexpr std::string_view kShellScreen = "$ ls\r\nnotes.txt\r\n$ dudazavu\r\n";
+constexpr int kShellRows = 3;
+constexpr std::string_view kLeaveScreen = "\x1b[?1049l";  // xterm-256color's rmcup
+
+// A new session in front of what the shell showed; libvterm has it before any byte of the
+// program, which it reads only once the test looks.
+void showShellScreen(PtySession& session) {
+  session.screen().feed(kShellScreen);
+}
+
+// The user's own screen is back as it was, with `lines` printed below it in the terminal's
+// default colours, and nothing of the program's modes left.
+::testing::AssertionResult shellScreenBackWith(PtySession& session,
+                                               const std::vector<std::string>& lines) {
+  VtScreen& s = session.screen();
+  std::vector<std::string> want = {"$ ls", "notes.txt", "$ dudazavu"};
+  want.insert(want.end(), lines.begin(), lines.end());
+  auto fail = [&s](const std::string& what) {
+    return ::testing::AssertionFailure() << what << "\n" << s.dump();
+  };
+  if (s.onAlternateScreen()) return fail("still on the alternate screen");
+  for (int row = 0; row < 25; ++row) {
+    std::string expected = row < static_cast<int>(want.size()) ? want[row] : "";
+    if (s.row(row) != expected) return fail("row " + std::to_string(row));
+    for (int col = 0; col < static_cast<int>(expected.size()); ++col) {
+      if (s.cell(row, col).fg != Colour{} || s.cell(row, col).bg != Colour{}) {
+        return fail("a colour at row " + std::to_string(row));
+      }
+    }
+  }
+  if (s.cursorRow() != static_cast<int>(want.size()) || s.cursorCol() != 0) {
+    return fail("cursor at " + std::to_string(s.cursorRow()) + "," + std::to_string(s.cursorCol()));
+  }
+  if (!s.cursorVisible() || s.cursorShape() != CursorShape::Block || !s.penIsDefault()) {
+    return fail("a mode of the program left on");
+  }
+  // What is printed comes after the alternate screen is left.
+  std::size_t left = session.output().rfind(kLeaveScreen);
+  if (left == std::string::npos) return fail("never left the alternate screen");
+  for (const std::string& line : lines) {
+    if (!line.empty() && session.output().find(line, left) == std::string::npos) {
+      return fail("\"" + line + "\" not after leaving the alternate screen");
+    }
+  }
+  if (!sameModes(session.modes(), session.modesBefore())) return fail("the terminal's modes");
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(Program, EveryWayOutGivesTheUsersScreenBackAndPrintsAfterIt) {
+  struct WayOut {
+    std::string what;
+    std::function<Finish(PtySession&)> leave;
+    std::vector<std::string> printed;
+  };
+  auto bySignal = [](int sig) {
+    return [sig](PtySession& session) {
+      session.signal(sig);
+      return session.finish();
+    };
+  };
+  auto altX = [](PtySession& session) {
+    session.send(kAltX);
+    return session.finish();
+  };
+  NoCoreFiles noCores;
+  std::vector<WayOut> ways = {
+      {"Alt-X", altX, {kFarewell}},
+      {"F10",
+       [](PtySession& session) {
+         session.send("\x1b[21~");
+         return session.finish();
+       },
+       {kFarewell}},
+      {"a stop and a continue, then Alt-X",
+       [&](PtySession& session) {
+         session.signal(SIGTSTP);
+         EXPECT_TRUE(session.waitStopped());
+         EXPECT_TRUE(shellScreenBackWith(session, {})) << "while stopped";
+         session.signal(SIGCONT);
+         EXPECT_TRUE(session.settle());
+         EXPECT_TRUE(session.screen().onAlternateScreen());
+         EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:");
+         return altX(session);
+       },
+       {kFarewell}},
+  };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGUSR1}) {
+    ways.push_back({strsignal(sig), bySignal(sig), {}});
+  }
+  for (const WayOut& way : ways) {
+    sample("3.00");
+    PtySession session(launch());
+    showShellScreen(session);
+    ASSERT_TRUE(session.settle()) << way.what;
+    EXPECT_TRUE(session.screen().onAlternateScreen()) << way.what;
+    way.leave(session);
+    EXPECT_TRUE(shellScreenBackWith(session, way.printed)) << way.what;
+  }
+}
+
+// With no TL.COM the program ends at once, its closing message on the user's screen.
+TEST_F(Program, TheClosingMessageComesOnTheUsersScreen) {
+  PtySession session(launch());
+  showShellScreen(session);
+  EXPECT_EQ(session.finish().code, 2);
+  EXPECT_TRUE(shellScreenBackWith(
+      session,
+      {kFarewell, "", "TOLVANE program file not found", "at: Z:\\" + spelling() + "\\TL.COM",
+       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"}));
 }
 
 TEST_F(Program, UnknownVersionGives100AndTheHints) {
@@ -347,24 +475,11 @@ TEST_F(Program, TerminationFromOutsideRestoresTheTerminal) {
     EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
     EXPECT_TRUE(session.screen().cursorVisible());
-    EXPECT_EQ(session.screen().cursorRow(), 24);  // below the screen, for the prompt
+    // The user's own screen, the cursor where it was before the start.
+    EXPECT_FALSE(session.screen().onAlternateScreen()) << strsignal(sig);
+    EXPECT_EQ(session.screen().cursorRow(), 0);
   }
 }
-
-// No core file is left behind by the crashes that a test provokes.
-class NoCoreFiles {
- public:
-  NoCoreFiles() {
-    getrlimit(RLIMIT_CORE, &saved_);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_CORE, &none);
-  }
-  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
 
 // A crash, and every other signal whose default action ends the process.
 TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
@@ -385,21 +500,29 @@ TEST_F(Program, EndingSignalsRestoreTheTerminalAndEndItByTheSignal) {
 }
 
 // The terminal takes no more output (XOFF, a stalled connection), even while the program
-// writes a screen: the restore gives up the bytes it cannot write and still restores the
-// modes and ends.
+// writes a screen: the program restores the line modes and ends all the same, and once the
+// terminal takes output again, it gets its own modes back too, synchronized output and the
+// scroll region among them.
 TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
   sample("3.00");
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     PtySession session(launch());
+    showShellScreen(session);
     ASSERT_TRUE(session.settle());
+    std::size_t before = session.bytesWritten();
     session.suspendOutput(true);
     // A key whose screen the program then cannot write out: it waits in that write.
     session.send("1");
     session.signal(sig);
     Finish end = session.finish();
-    session.suspendOutput(false);
     EXPECT_EQ(end.code, 128 + sig) << strsignal(sig);
     EXPECT_TRUE(sameModes(session.modes(), session.modesBefore())) << strsignal(sig);
+    session.suspendOutput(false);
+    for (std::string_view reset : {"\x1b[?2026l", "\x1b[r", "\x1b[?1036l"}) {
+      EXPECT_TRUE(session.received(reset, before)) << strsignal(sig);
+    }
+    ASSERT_TRUE(session.received(kLeaveScreen, before)) << strsignal(sig);
+    EXPECT_TRUE(shellScreenBackWith(session, {})) << strsignal(sig);
   }
 }
 
@@ -685,11 +808,12 @@ TEST_F(Program, QuitKeysStillLeaveTheMainMenuWhileSmallAndTheFarewellIsPrinted) 
   Finish end = session.finish();
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
+  // On the user's own screen.
   VtScreen& s = session.screen();
-  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
-  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
-  EXPECT_EQ(s.row(2), "") << s.dump();
-  EXPECT_EQ(s.cursorRow(), 2);
+  EXPECT_FALSE(s.onAlternateScreen());
+  EXPECT_EQ(s.row(0), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(1), "") << s.dump();
+  EXPECT_EQ(s.cursorRow(), 1);
   EXPECT_EQ(s.cursorCol(), 0);
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
@@ -700,14 +824,14 @@ TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   PtySession session(small);  // no TL.COM
   EXPECT_EQ(session.finish().code, 2);
   VtScreen& s = session.screen();
-  EXPECT_EQ(s.row(0), kEnlarge) << s.dump();
-  EXPECT_EQ(s.row(1), kFarewell) << s.dump();
-  EXPECT_EQ(s.row(2), "");
-  EXPECT_EQ(s.row(3), "TOLVANE program file not found");
-  EXPECT_EQ(s.row(4), "at: Z:\\" + spelling() + "\\TL.COM");
-  EXPECT_EQ(s.row(5),
+  EXPECT_FALSE(s.onAlternateScreen());
+  EXPECT_EQ(s.row(0), kFarewell) << s.dump();
+  EXPECT_EQ(s.row(1), "");
+  EXPECT_EQ(s.row(2), "TOLVANE program file not found");
+  EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 6);
+  EXPECT_EQ(s.cursorRow(), 5);
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {

@@ -82,5 +82,21 @@ TEST_F(Tlsample, HelpGoesToStandardOutput) {
   EXPECT_EQ(run("--help", "/dev/full").code, 1);
 }
 
+// Both are made from kVersionTable, so that a new row reaches them with no other change.
+TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
+  const std::string list = "(" + sample::versionList() + ")";
+  std::string help = run("--help").out;
+  std::vector<std::uint8_t> page = readHostFile(DZ_MAN_PAGE);
+  std::string manPage(page.begin(), page.end());
+  for (const KnownVersion& version : kVersionTable) {
+    EXPECT_NE(list.find(version.map.label), std::string::npos) << version.map.label;
+    Ran made = run(std::string(version.map.label) + " --force " + dir_.path());
+    EXPECT_EQ(made.code, 0) << version.map.label << made.err;
+    EXPECT_EQ(readHostFile(dir_ / "TL.COM"), *sample::buildSampleFile(version.map.label));
+  }
+  EXPECT_NE(help.find(list), std::string::npos) << help;
+  EXPECT_NE(manPage.find(list), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dz::test

@@ -62,6 +62,8 @@ VtScreen::VtScreen(int rows, int cols) : vt_(vterm_new(rows, cols)), cols_(cols)
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  // The alternate screen as xterm has it: the normal one comes back as it was.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -118,6 +120,7 @@ void VtScreen::wipe() {
 
 void VtScreen::noteProperty(int property, int value) {
   if (property == VTERM_PROP_CURSORVISIBLE) cursorVisible_ = value != 0;
+  if (property == VTERM_PROP_ALTSCREEN) alternate_ = value != 0;
   if (property == VTERM_PROP_CURSORSHAPE) {
     cursorShape_ = value == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Underline
                    : value == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar

@@ -64,6 +64,7 @@ class VtScreen {
   [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
   [[nodiscard]] CursorShape cursorShape() const { return cursorShape_; }
   [[nodiscard]] int bells() const { return bells_; }
+  [[nodiscard]] bool onAlternateScreen() const { return alternate_; }
   // The rendition that new text would get: default, after a reset.
   [[nodiscard]] bool penIsDefault() const;
 
@@ -78,6 +79,7 @@ class VtScreen {
   bool cursorVisible_ = true;
   CursorShape cursorShape_ = CursorShape::Block;
   int bells_ = 0;
+  bool alternate_ = false;
   bool backColorErase_ = true;
 };
 

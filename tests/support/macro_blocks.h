@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "target/macro_block.h"
+
 namespace dz::test {
 
 using Texts = std::array<std::string, 10>;
@@ -28,8 +30,8 @@ inline std::vector<Entry> inOrder(const Texts& texts) {
 inline std::vector<std::uint8_t> packed(const std::vector<Entry>& entries, bool terminator = true) {
   std::vector<std::uint8_t> block;
   for (const Entry& e : entries) {
-    block.push_back(0x00);
-    block.push_back(static_cast<std::uint8_t>(0x5E + e.index));
+    block.push_back(static_cast<std::uint8_t>(macroKey(e.index)));
+    block.push_back(static_cast<std::uint8_t>(macroKey(e.index) >> 8));
     block.insert(block.end(), e.text.begin(), e.text.end());
     block.push_back(0x00);
   }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/win32/host_names.h"
+#include "sample_file.h"
+#include "target/target_file.h"
 
 namespace dz::win32 {
 namespace {
@@ -204,7 +207,8 @@ TEST_F(WindowsDir, WindowsPathsInTheirDosFormAndFilesByIdentity) {
   ASSERT_TRUE(target) << slashed;
   EXPECT_FALSE(target->directory);
   EXPECT_EQ(target->dosPath, directory->dosPath + "\\TL.COM");
-  EXPECT_EQ(dos_.hostPath(dosOf(path(L"My Games\\none"))), std::nullopt);
+  EXPECT_EQ(dos_.hostPath(dosOf(path(L"My Games\\none")))->dosPath,
+            directory->dosPath.substr(0, directory->dosPath.size() - 4) + "\\NONE");
   EXPECT_EQ(dos_.hostPath(""), std::nullopt);
 
   // The long name and the DOS form reach one file; another file is another identity.
@@ -220,6 +224,50 @@ TEST_F(WindowsDir, WindowsPathsInTheirDosFormAndFilesByIdentity) {
   EXPECT_EQ(dos_.flush(byLong.handle), 0) << "nothing to flush on a read handle";
   EXPECT_EQ(dos_.flush(99), 6);
   for (const OpenResult& r : {byLong, byDos, other}) EXPECT_EQ(dos_.close(r.handle), 0);
+}
+
+// With a TL.COM in the directory above, a mistyped path is not found and names what was typed;
+// it never reaches that TL.COM as DOS's reading of '/' and blanks as separators would.
+TEST_F(WindowsDir, AMistypedPathIsNotFoundAndNeverReachesAnotherFile) {
+  std::vector<std::uint8_t> sample = *sample::buildSampleFile("3.00");
+  write(L"TL.COM", sample);
+  mkdir(L"Games");
+  mkdir(L"Games\\TLV");
+  write(L"Games\\TLV\\TL.COM", sample);
+  mkdir(L"My Games");
+  mkdir(L"My Games\\TLV");
+  write(L"My Games\\TLV\\TL.COM", sample);
+  std::string dir = dosOf(dir_);
+  std::string slashed = dir;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  // The directory as DOS spells it, which the DOS forms below are typed in.
+  std::string base = dos_.hostPath(dir)->dosPath;
+  std::string above = base + "\\TL.COM";
+  // Its short name, which Windows or the alias rule gives it.
+  std::string myGames = dos_.hostPath(dosOf(path(L"My Games")))->dosPath.substr(base.size());
+  struct Case {
+    std::string typed;
+    std::int16_t status;
+    std::string tail;  // of the path opened, below the directory
+  };
+  const std::vector<Case> cases = {
+      {slashed + "/Gmaes/TLV", 2, "\\GMAES\\TLV\\TL.COM"},
+      {slashed + "/Games/TLVX", 2, "\\GAMES\\TLVX\\TL.COM"},
+      {slashed + "/My Gmaes/TLV", 2, "\\MYGMAE~1\\TLV\\TL.COM"},
+      {dir + "\\My Gmaes\\TLV", 2, "\\MYGMAE~1\\TLV\\TL.COM"},
+      {base + "\\Gmaes\\TLV", 2, "\\GMAES\\TLV\\TL.COM"},
+      {slashed + "/Gmaes/TLV/tl.com", 2, "\\GMAES\\TLV\\TL.COM"},
+      {slashed + "/Games/TLV", 0, "\\GAMES\\TLV\\TL.COM"},
+      {base + "\\GAMES\\TLV /X", 0, "\\GAMES\\TLV\\TL.COM"},
+      {dir + "\\My Games\\TLV", 0, myGames + "\\TLV\\TL.COM"},
+  };
+  for (const Case& c : cases) {
+    TargetFile target(dos_);
+    EXPECT_EQ(target.locate(c.typed), c.status == 0) << c.typed;
+    EXPECT_EQ(target.exitStatus, c.status) << c.typed;
+    EXPECT_EQ(target.targetPath, base + c.tail) << c.typed;
+    EXPECT_NE(target.targetPath, above) << c.typed;
+  }
 }
 
 // A settings file is written new, or replaced whole through a file beside it that is gone after.

@@ -12,14 +12,6 @@ namespace dz::posix {
 
 namespace {
 
-constexpr std::uint16_t functionKey(int base, int n) {
-  return static_cast<std::uint16_t>((base + n - 1) << 8);
-}
-constexpr int kPlain = 0x3B;
-constexpr int kShift = 0x54;
-constexpr int kCtrl = 0x5E;
-constexpr int kAlt = 0x68;
-
 // Shift gives the same code as the plain key on a PC; 6 is Ctrl with Shift.
 constexpr std::array<std::pair<const char*, std::uint16_t>, 34> kNamedKeys = {{
     {"kcuu1", key::kUp},       {"kcud1", key::kDown},     {"kcub1", key::kLeft},
@@ -44,14 +36,14 @@ constexpr std::array<std::pair<const char*, std::uint16_t>, 34> kNamedKeys = {{
 // F25 Ctrl+F1, F37 Ctrl+Shift+F1, F49 Alt+F1; an entry that stops at F12 (screen) has its
 // F11 and F12 as keys of their own, which give nothing on a PC.
 std::uint16_t functionKeyCode(int n, bool twelvePerModifier) {
-  if (n >= 1 && n <= 10) return functionKey(kPlain, n);
-  if (!twelvePerModifier) return n >= 11 && n <= 20 ? functionKey(kShift, n - 10) : 0;
+  using enum key::Modifier;
+  if (n >= 1 && n <= 10) return key::function(n);
+  if (!twelvePerModifier) return n >= 11 && n <= 20 ? key::function(n - 10, Shift) : 0;
   int level = (n - 1) / 12;
   int within = (n - 1) % 12 + 1;
-  if (within > 10) return 0;  // F11 and F12 give nothing on a PC
-  constexpr std::array<int, 5> kLevels = {kPlain, kShift, kCtrl, kCtrl, kAlt};
+  constexpr std::array<key::Modifier, 5> kLevels = {None, Shift, Ctrl, Ctrl, Alt};
   if (level >= static_cast<int>(kLevels.size())) return 0;
-  return functionKey(kLevels[static_cast<std::size_t>(level)], within);
+  return key::function(within, kLevels[static_cast<std::size_t>(level)]);  // F11, F12: none
 }
 
 // CSI number ~, with no modifier parameter.

@@ -2,6 +2,7 @@
 #include "platform/host.h"
 
 #include "platform/posix/host_dos.h"
+#include "platform/posix/host_drives.h"
 #include "platform/posix/key_test.h"
 #include "platform/posix/posix_machine.h"
 
@@ -11,19 +12,23 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-std::unique_ptr<RunningMachine> start(std::string& whyNot) {
-  return posix::PosixMachine::start(whyNot);
+DriveSetup driveSetup(const std::vector<std::string>& driveOptions) {
+  return posix::hostDriveSetup(driveOptions);
 }
 
-std::unique_ptr<Dos> files() {
-  return std::make_unique<posix::HostDos>();
+std::unique_ptr<RunningMachine> start(std::string& whyNot, const DriveMap& drives) {
+  return posix::PosixMachine::start(whyNot, drives);
 }
 
-std::optional<std::string> hostPathOf(std::string_view dosPath) {
-  if (auto host = posix::hostPathOf(dosPath)) return host;
+std::unique_ptr<Dos> files(const DriveMap& drives) {
+  return std::make_unique<posix::HostDos>(drives);
+}
+
+std::optional<std::string> hostPathOf(std::string_view dosPath, const DriveMap& drives) {
+  if (auto host = posix::hostPathOf(dosPath, nullptr, drives)) return host;
   std::size_t slash = dosPath.rfind('\\');
   if (slash == std::string_view::npos) return std::nullopt;
-  auto directory = posix::hostPathOf(dosPath.substr(0, slash + 1));
+  auto directory = posix::hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
   if (!directory) return std::nullopt;
   return (directory->ends_with('/') ? *directory : *directory + "/") +
          std::string(dosPath.substr(slash + 1));
@@ -35,34 +40,37 @@ int runKeyTest() {
 
 HelpText helpText() {
   return {
-      .paths = "file TL.COM, in place. PATH is the directory that holds TL.COM: a host path such\n"
-               "as ~/tolvane or build/demo, or a DOS path such as ..\\TLV or Z:\\HOME\\ALICE\\TLV.\n"
-               "Without PATH, TL.COM is looked for in the current directory. Put -- before a\n"
-               "PATH that begins with '-'.\n",
-      .keyTest = "  --keys             show the bytes each key sends and the PC key they become,\n"
-                 "                     to find out why a key does not work; Ctrl-C leaves\n",
-      .host = "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
-              "\n"
-              "The terminal must be able to move the cursor. A window smaller than 80 x 25 is\n"
-              "asked to resize; until it fits, keys are thrown away, except the quit keys in\n"
-              "the main menu.\n"
-              "\n"
-              "Exit status:\n"
-              "  0     ended from the main menu, or the command did its work\n"
-              "  1     the command line, the terminal or the settings text was refused, or\n"
-              "        the file of --import or -o could not be read or written\n"
-              "  2     TL.COM not found\n"
-              "  13    TL.COM is write protected, or access was denied\n"
-              "  24    too many files open\n"
-              "  100   unknown TOLVANE version\n"
-              "  101   TL.COM could not be read or written whole\n"
-              "  102   TL.COM was replaced or moved while dudazavu ran\n"
-              "  other a DOS error number, or 128 + N after signal N\n"
-              "\n"
-              "Environment:\n"
-              "  TERM       the terminal's type: \"dumb\" is refused, the vt100 family monochrome\n"
-              "  NO_COLOR   when set and not empty, monochrome\n"
-              "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n",
+      .paths =
+          "file TL.COM, in place. PATH is the directory that holds TL.COM: a host path such\n"
+          "as ~/tolvane or build/demo, or a DOS path such as ..\\TLV or Z:\\HOME\\ALICE\\TLV.\n"
+          "Without PATH, TL.COM is looked for in the current directory. Put -- before a\n"
+          "PATH that begins with '-'.\n",
+      .keyTest =
+          "  --keys             show the bytes each key sends and the PC key they become,\n"
+          "                     to find out why a key does not work; Ctrl-C leaves\n",
+      .host =
+          "Keys: in the main menu, Alt-X, F10 or Ctrl-C returns to the shell.\n"
+          "\n"
+          "The terminal must be able to move the cursor. A window smaller than 80 x 25 is\n"
+          "asked to resize; until it fits, keys are thrown away, except the quit keys in\n"
+          "the main menu.\n"
+          "\n"
+          "Exit status:\n"
+          "  0     ended from the main menu, or the command did its work\n"
+          "  1     the command line, the terminal or the settings text was refused, or\n"
+          "        the file of --import or -o could not be read or written\n"
+          "  2     TL.COM not found\n"
+          "  13    TL.COM is write protected, or access was denied\n"
+          "  24    too many files open\n"
+          "  100   unknown TOLVANE version\n"
+          "  101   TL.COM could not be read or written whole\n"
+          "  102   TL.COM was replaced or moved while dudazavu ran\n"
+          "  other a DOS error number, or 128 + N after signal N\n"
+          "\n"
+          "Environment:\n"
+          "  TERM       the terminal's type: \"dumb\" is refused, the vt100 family monochrome\n"
+          "  NO_COLOR   when set and not empty, monochrome\n"
+          "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n",
   };
 }
 

@@ -166,6 +166,12 @@ std::uint16_t dosErrorOf(int hostErrno) {
   return static_cast<std::uint16_t>(hostErrno > 0 && hostErrno < 256 && !own ? hostErrno : 255);
 }
 
+std::optional<std::string> physicalWorkingDirectory() {
+  std::array<char, 4096> buffer{};
+  if (!getcwd(buffer.data(), buffer.size())) return std::nullopt;
+  return std::string(buffer.data());
+}
+
 std::optional<std::string> hostWorkingDirectory() {
   std::array<char, 4096> buffer{};
   if (!getcwd(buffer.data(), buffer.size())) return std::nullopt;
@@ -209,10 +215,24 @@ std::optional<std::vector<std::string>> DirectoryListings::list(const std::strin
   return names;
 }
 
-std::string dosSpellingOf(std::string_view absoluteHostPath, DirectoryListings* listings) {
-  std::string directory = "/";
+namespace {
+
+// The names of `path` below `root`; nothing when `root` does not hold it.
+std::optional<std::string_view> below(std::string_view path, std::string_view root) {
+  if (root == "/") return path;
+  if (!path.starts_with(root)) return std::nullopt;
+  std::string_view rest = path.substr(root.size());
+  if (!rest.empty() && rest.front() != '/') return std::nullopt;
+  return rest;
+}
+
+}  // namespace
+
+std::string dosSpellingOf(std::string_view absoluteHostPath, DirectoryListings* listings,
+                          std::string_view root) {
+  std::string directory(root);
   std::string spelled;
-  for (const std::string& name : split(absoluteHostPath, '/')) {
+  for (const std::string& name : split(below(absoluteHostPath, root).value_or(""), '/')) {
     auto names = listings ? listings->list(directory) : listDirectory(directory);
     // An unlistable directory is spelled as if the name were alone in it.
     if (!names || std::find(names->begin(), names->end(), name) == names->end()) {
@@ -225,10 +245,40 @@ std::string dosSpellingOf(std::string_view absoluteHostPath, DirectoryListings* 
   return spelled;
 }
 
-std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListings* listings) {
-  if (dosPath.size() < 2 || dosPath[1] != ':' || (dosPath[0] | 0x20) != 'z') return std::nullopt;
+std::optional<std::string> driveRootOf(const DriveMap& drives, std::uint8_t drive) {
+  if (const MappedDrive* mapped = drives.find(drive)) {
+    const HostFolder* folder = std::get_if<HostFolder>(&mapped->backing);
+    if (!folder) return std::nullopt;
+    return folder->path;
+  }
+  if (drive == kHostDrive) return std::string("/");
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> driveHolding(const DriveMap& drives,
+                                         std::string_view absoluteHostPath) {
+  std::optional<std::uint8_t> best;
+  std::size_t depth = 0;
+  for (const MappedDrive& mapped : drives.drives()) {
+    const HostFolder* folder = std::get_if<HostFolder>(&mapped.backing);
+    if (!folder || !below(absoluteHostPath, folder->path)) continue;
+    if (!best || folder->path.size() > depth) {
+      best = mapped.drive;
+      depth = folder->path.size();
+    }
+  }
+  if (!best && !drives.find(kHostDrive)) best = kHostDrive;
+  return best;
+}
+
+std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListings* listings,
+                                      const DriveMap& drives) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
+  std::optional<std::uint8_t> drive = driveNumber(dosPath[0]);
+  std::optional<std::string> root = drive ? driveRootOf(drives, *drive) : std::nullopt;
+  if (!root) return std::nullopt;
   std::vector<std::string> parts = resolveDots(dosPath.substr(2), '\\');
-  std::string host = "/";
+  std::string host = *root;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto next = findInDirectory(host, parts[i], listings);
     if (!next) return std::nullopt;
@@ -238,24 +288,46 @@ std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListing
   return host;
 }
 
+std::optional<std::string> dosPathOf(std::string_view absoluteHostPath, const DriveMap& drives,
+                                     DirectoryListings* listings) {
+  std::optional<std::uint8_t> drive = driveHolding(drives, absoluteHostPath);
+  if (!drive) return std::nullopt;
+  std::string root = driveRootOf(drives, *drive).value_or("/");
+  return std::string(1, driveLetter(*drive)) + ":\\" +
+         dosSpellingOf(absoluteHostPath, listings, root);
+}
+
 HostDos::~HostDos() {
   for (const auto& [fd, mode] : handles_) ::close(fd);
 }
 
+std::uint8_t HostDos::currentDrive() {
+  if (drives_.empty()) return kHostDrive;
+  std::optional<std::string> cwd = physicalWorkingDirectory();
+  return cwd ? driveHolding(drives_, *cwd).value_or(kHostDrive) : kHostDrive;
+}
+
 std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
   // Drives are counted from 1: a 0 comes only from a path such as "@:", which names no drive.
-  if (drive != kHostDrive) return std::nullopt;
-  auto cwd = hostWorkingDirectory();
-  if (!cwd) return std::nullopt;
-  return dosSpellingOf(*cwd, &listings_);
+  std::optional<std::string> root = driveRootOf(drives_, drive);
+  if (!root) return std::nullopt;
+  if (*root == "/") {
+    auto cwd = hostWorkingDirectory();
+    if (!cwd) return std::nullopt;
+    return dosSpellingOf(*cwd, &listings_);
+  }
+  // A mapped drive starts at its root, as a fresh mount does, unless the program runs in it.
+  std::optional<std::string> cwd = physicalWorkingDirectory();
+  if (!cwd || driveHolding(drives_, *cwd) != drive) return std::string();
+  return dosSpellingOf(*cwd, &listings_, *root);
 }
 
 std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
-  return dosFormOfHostPath(typed);
+  return dosFormOfHostPath(typed, drives_);
 }
 
 bool HostDos::canOpenForWriting(std::string_view path) {
-  auto host = hostPathOf(path, &listings_);
+  auto host = hostPathOf(path, &listings_, drives_);
   if (!host) return false;
   // Opened and closed again, untouched: the host's own answer, for every reason it may have
   // (permissions, a read-only mount, a program being run).
@@ -268,7 +340,7 @@ bool HostDos::canOpenForWriting(std::string_view path) {
 }
 
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {
-  auto host = hostPathOf(path, &listings_);
+  auto host = hostPathOf(path, &listings_, drives_);
   if (!host) return {-1, dos_error::kNotFound};
   // Never O_CREAT nor O_TRUNC; O_NONBLOCK so that a FIFO cannot hang the program.
   int access = !writesFile(mode) ? O_RDONLY : !readsFile(mode) ? O_WRONLY : O_RDWR;

@@ -1,5 +1,6 @@
-// DOS file services over the host's files. Drive Z: is the host's root directory, as the
-// best-known compatibility layer for DOS programs maps it, and the only drive there is.
+// DOS file services over the host's files. The drives of the drive map are its host folders;
+// drive Z:, unless the map names it, is the host's root directory, as the best-known
+// compatibility layer for DOS programs maps it.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/machine.h"
 
 namespace dz::posix {
@@ -24,6 +27,8 @@ inline constexpr std::uint8_t kHostDrive = 26;  // Z:
 // The host directory the process runs in, as the user sees it: PWD when it names the same
 // directory as getcwd, so that a symbolic link in the user's path stays.
 [[nodiscard]] std::optional<std::string> hostWorkingDirectory();
+// The same as the host names it, every symbolic link resolved.
+[[nodiscard]] std::optional<std::string> physicalWorkingDirectory();
 
 // The names in a host directory, without "." and ".."; nothing when it cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::string>> listDirectory(const std::string& path);
@@ -47,23 +52,43 @@ class DirectoryListings {
   std::map<std::string, Listing> kept_;
 };
 
-// The DOS spelling of an absolute host path, without drive and leading backslash
-// ("HOME\ALICE\MYGAME~1"), empty for the root.
+// The DOS spelling of an absolute host path below `root` (the host folder of its drive),
+// without drive and leading backslash ("HOME\ALICE\MYGAME~1"), empty for the root itself.
 [[nodiscard]] std::string dosSpellingOf(std::string_view absoluteHostPath,
-                                        DirectoryListings* listings = nullptr);
+                                        DirectoryListings* listings = nullptr,
+                                        std::string_view root = "/");
 
-// The host path that a canonical DOS path names; nothing for a missing path or another drive.
+// The host folder that is the root of a drive: the map's folder, the host's root for an
+// unmapped Z:; nothing for a drive that has no folder.
+[[nodiscard]] std::optional<std::string> driveRootOf(const DriveMap& drives, std::uint8_t drive);
+
+// The drive whose folder holds an absolute physical host path, the deepest where folders
+// nest; Z: for a path outside every folder while Z: is the host's root; nothing otherwise.
+[[nodiscard]] std::optional<std::uint8_t> driveHolding(const DriveMap& drives,
+                                                       std::string_view absoluteHostPath);
+
+// The host path that a canonical DOS path names; nothing for a missing path or a drive
+// without a folder.
 [[nodiscard]] std::optional<std::string> hostPathOf(std::string_view dosPath,
-                                                    DirectoryListings* listings = nullptr);
+                                                    DirectoryListings* listings = nullptr,
+                                                    const DriveMap& drives = {});
+
+// An absolute physical host path in DOS form on its drive ("C:\TOLVANE"); nothing for one
+// that no drive holds.
+[[nodiscard]] std::optional<std::string> dosPathOf(std::string_view absoluteHostPath,
+                                                   const DriveMap& drives,
+                                                   DirectoryListings* listings = nullptr);
 
 class HostDos final : public Dos {
  public:
-  HostDos() = default;
+  // The drives of the map, whose host folders are absolute physical paths.
+  explicit HostDos(DriveMap drives = {}) : drives_(std::move(drives)) {}
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
   ~HostDos() override;
 
-  std::uint8_t currentDrive() override { return kHostDrive; }
+  // The drive that holds the working directory.
+  std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
   bool canOpenForWriting(std::string_view path) override;
@@ -81,6 +106,7 @@ class HostDos final : public Dos {
   };
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
+  DriveMap drives_;
 };
 
 }  // namespace dz::posix

@@ -11,6 +11,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/posix/host_dos.h"
+#include "platform/typed_path.h"
 
 namespace dz::posix {
 
@@ -47,12 +48,9 @@ std::string expandTilde(std::string_view typed) {
 }
 
 bool isHostPath(std::string_view typed) {
-  if (typed.empty()) return false;
-  if (typed.find('/') != std::string_view::npos || typed.starts_with('~')) return true;
-  // The program file in any case, also where the host spells it in another: to DOS it
-  // would be a directory of that name, and the error would name TL.COM\TL.COM.
-  std::string name(typed);
-  return isDirectory(name) || dosUpper(name) == "TL.COM";
+  // An existing plain file keeps its DOS meaning: to DOS it is a directory that is not there.
+  return isHostPathText(typed, {.exists = !typed.empty() && isDirectory(std::string(typed)),
+                                .own = typed.starts_with('~')});
 }
 
 std::string parentOf(const std::string& path) {
@@ -62,6 +60,22 @@ std::string parentOf(const std::string& path) {
 
 std::string joined(const std::string& directory, std::string_view name) {
   return (directory == "/" ? "" : directory) + "/" + std::string(name);
+}
+
+// The names that do not exist, spelled after the DOS path of the part that does.
+HostPath withMissingNames(std::string spelled, const ResolvedHostPath& resolved) {
+  std::vector<std::string> listing =
+      listDirectory(resolved.existing).value_or(std::vector<std::string>{});
+  for (std::size_t k = 0; k < resolved.missing.size(); ++k) {
+    const std::string& name = resolved.missing[k];
+    if (!spelled.ends_with('\\')) spelled += '\\';
+    // A last name of TL.COM in another case is the program file, whatever the host's case:
+    // an alias would turn it into a directory that nobody typed.
+    bool programFile = k + 1 == resolved.missing.size() && dosUpper(name) == "TL.COM";
+    spelled += programFile ? "TL.COM" : DirectorySpelling(std::move(listing)).newName(name);
+    listing.clear();  // below a missing name, nothing exists
+  }
+  return HostPath{spelled, resolved.directory};
 }
 
 }  // namespace
@@ -104,22 +118,22 @@ std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed) {
   return ResolvedHostPath{existing, std::move(missing), directory};
 }
 
-std::optional<HostPath> dosFormOfHostPath(std::string_view typed) {
+std::optional<HostPath> dosFormOfHostPath(std::string_view typed, const DriveMap& drives) {
   auto resolved = resolveHostPath(typed);
   if (!resolved) return std::nullopt;
-  std::string spelled = dosSpellingOf(resolved->existing);
-  std::vector<std::string> listing =
-      listDirectory(resolved->existing).value_or(std::vector<std::string>{});
-  for (std::size_t k = 0; k < resolved->missing.size(); ++k) {
-    const std::string& name = resolved->missing[k];
-    if (!spelled.empty()) spelled += '\\';
-    // A last name of TL.COM in another case is the program file, whatever the host's case:
-    // an alias would turn it into a directory that nobody typed.
-    bool programFile = k + 1 == resolved->missing.size() && dosUpper(name) == "TL.COM";
-    spelled += programFile ? "TL.COM" : DirectorySpelling(std::move(listing)).newName(name);
-    listing.clear();  // below a missing name, nothing exists
-  }
-  return HostPath{"Z:\\" + spelled, resolved->directory};
+  std::optional<std::string> spelled = dosPathOf(resolved->existing, drives);
+  if (!spelled) return std::nullopt;
+  return withMissingNames(*spelled, *resolved);
+}
+
+std::optional<std::string> hostFolderOf(std::string_view typed) {
+  // A bare name is a folder of the working directory, as the emulator takes it.
+  std::string text = typed.find('/') == std::string_view::npos && !typed.starts_with('~')
+                         ? "./" + std::string(typed)
+                         : std::string(typed);
+  auto resolved = resolveHostPath(text);
+  if (!resolved || !resolved->directory) return std::nullopt;
+  return resolved->existing;
 }
 
 }  // namespace dz::posix

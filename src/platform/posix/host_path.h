@@ -6,14 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/machine.h"
 
 namespace dz::posix {
 
 // The text of a host path resolved: "~" expanded, relative to the working directory, the part
 // that exists without "." or ".." and with symbolic links followed, and the part that does
-// not exist appended as typed. Nothing for a text that is not a host path: one without '/',
-// not starting with '~', that names no existing directory and is not TL.COM in any case.
+// not exist appended as typed. Nothing for a text that is not a host path by the rule of
+// platform/typed_path.h, where the host's own signs are "~" and an existing directory.
 struct ResolvedHostPath {
   std::string existing;              // absolute, physical
   std::vector<std::string> missing;  // the names below it that do not exist
@@ -21,8 +22,14 @@ struct ResolvedHostPath {
 };
 [[nodiscard]] std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed);
 
-// The same in DOS spelling on drive Z:, the part that does not exist spelled by the DOS
-// rules, so that a message about it names what was typed.
-[[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed);
+// The same in DOS spelling on the drive that holds it (drive Z: outside every folder of the
+// map), the part that does not exist spelled by the DOS rules, so that a message about it
+// names what was typed. Nothing for a path that no drive holds.
+[[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed,
+                                                        const DriveMap& drives = {});
+
+// A folder of the host as --drive or a configuration names it ("~/dos", "games/c"): its
+// absolute physical path; nothing when it is not an existing directory.
+[[nodiscard]] std::optional<std::string> hostFolderOf(std::string_view typed);
 
 }  // namespace dz::posix

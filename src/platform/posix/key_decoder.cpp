@@ -20,7 +20,7 @@
 //   console send them for Shift+F1 and F2; their terminfo entries say so and win.
 // - Alt with a cursor or editing key gives nothing on a PC, as it does when xterm sends it
 //   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
-// - With the eighth bit as Alt, é is Alt+I.
+// - With the eighth bit confirmed as Alt, é is Alt+I; unconfirmed, ø is Alt-X and é is é.
 // - SS3 X is F9 of PuTTY's VT100+ keys, not the keypad's = (which a PC lacks) in application
 //   mode; SS3 A to D are the arrows, though PuTTY sends them for Ctrl with the arrows.
 namespace dz::posix {
@@ -106,45 +106,30 @@ enum class Named : std::uint8_t {
   Esc
 };
 
-struct PcCodes {
-  std::uint16_t plain, shift, ctrl, alt;
+// Where each named key sits in the PC keyboard's table. The cursor and editing keys are the
+// gray ones; the keypad's 5 without NumLock gives no code of its own.
+struct TableKey {
+  std::uint8_t scan;
+  bool gray;
 };
 
-constexpr PcCodes functionCodes(int n) {
-  if (n > 10) return {0, 0, 0, 0};
-  auto at = [n](int base) { return static_cast<std::uint16_t>((base + n - 1) << 8); };
-  return {at(0x3B), at(0x54), at(0x5E), at(0x68)};
-}
-
-constexpr std::array<PcCodes, 27> kNamedCodes = {{
-    functionCodes(1),
-    functionCodes(2),
-    functionCodes(3),
-    functionCodes(4),
-    functionCodes(5),
-    functionCodes(6),
-    functionCodes(7),
-    functionCodes(8),
-    functionCodes(9),
-    functionCodes(10),
-    functionCodes(11),
-    functionCodes(12),
-    {key::kUp, key::kUp, 0, 0},
-    {key::kDown, key::kDown, 0, 0},
-    {key::kLeft, key::kLeft, key::kCtrlLeft, 0},
-    {key::kRight, key::kRight, key::kCtrlRight, 0},
-    {key::kHome, key::kHome, key::kCtrlHome, 0},
-    {key::kEnd, key::kEnd, key::kCtrlEnd, 0},
-    {key::kPgUp, key::kPgUp, key::kCtrlPgUp, 0},
-    {key::kPgDn, key::kPgDn, key::kCtrlPgDn, 0},
-    {key::kIns, key::kIns, 0, 0},
-    {key::kDel, key::kDel, 0, 0},
-    {0, 0, 0, 0},  // the keypad's 5 without NumLock
-    {key::kTab, key::kShiftTab, 0, 0},
-    {key::kEnter, key::kEnter, key::kCtrlEnter, 0},
-    {key::kBackspace, key::kBackspace, key::kCtrlBackspace, 0},
-    {key::kEsc, key::kEsc, key::kEsc, 0},
+constexpr std::array<TableKey, 27> kNamedKeys = {{
+    {key::scan::kF1, false},     {key::scan::kF1 + 1, false},    {key::scan::kF1 + 2, false},
+    {key::scan::kF1 + 3, false}, {key::scan::kF1 + 4, false},    {key::scan::kF1 + 5, false},
+    {key::scan::kF1 + 6, false}, {key::scan::kF1 + 7, false},    {key::scan::kF1 + 8, false},
+    {key::scan::kF1 + 9, false}, {key::scan::kF11, false},       {key::scan::kF12, false},
+    {key::scan::kUp, true},      {key::scan::kDown, true},       {key::scan::kLeft, true},
+    {key::scan::kRight, true},   {key::scan::kHome, true},       {key::scan::kEnd, true},
+    {key::scan::kPgUp, true},    {key::scan::kPgDn, true},       {key::scan::kIns, true},
+    {key::scan::kDel, true},     {key::scan::kKeypad5, true},    {key::scan::kTab, false},
+    {key::scan::kEnter, false},  {key::scan::kBackspace, false}, {key::scan::kEsc, false},
 }};
+
+// The one modifier whose column counts.
+key::Modifier column(Modifiers m) {
+  using enum key::Modifier;
+  return m.alt ? Alt : m.ctrl ? Ctrl : m.shift ? Shift : None;
+}
 
 Named functionKey(int n) {
   return static_cast<Named>(n - 1);
@@ -153,11 +138,8 @@ Named functionKey(int n) {
 Match press(std::size_t length, Named named, Modifiers m) {
   // Alt and the keypad's middle key is the digit 5 of a character code.
   if (named == Named::Begin && m.alt) return keypadDigitOf(length, 5);
-  const PcCodes& codes = kNamedCodes[static_cast<std::size_t>(named)];
-  return keyOf(length, m.alt     ? codes.alt
-                       : m.ctrl  ? codes.ctrl
-                       : m.shift ? codes.shift
-                                 : codes.plain);
+  const TableKey& k = kNamedKeys[static_cast<std::size_t>(named)];
+  return keyOf(length, key::code(k.scan, column(m), k.gray));
 }
 
 bool isLetter(char32_t c) {
@@ -194,44 +176,9 @@ Match charPress(std::size_t length, char32_t c, Modifiers m) {
     return byte ? keyOf(length, key::keypad(*byte)) : dropped(length);
   }
   auto ch = static_cast<unsigned char>(c);
-  if (m.alt) {
-    if (isLetter(ch)) return keyOf(length, altLetterKeyCode(ch));
-    if (isDigit(ch)) return keypadDigitOf(length, ch - '0');
-    switch (ch) {
-      case '-':
-        return keyOf(length, 0x8200);
-      case '=':
-        return keyOf(length, 0x8300);
-      case ' ':
-        return keyOf(length, 0x3920);
-      default:
-        return dropped(length);
-    }
-  }
-  if (m.ctrl) {
-    if (isLetter(ch)) return keyOf(length, ctrlLetterKeyCode(ch));
-    switch (ch) {
-      case '2':
-      case '@':
-        return keyOf(length, key::kCtrl2);
-      case '6':
-      case '^':
-        return keyOf(length, 0x071E);
-      case '-':
-      case '_':
-        return keyOf(length, 0x0C1F);
-      case '[':
-        return keyOf(length, 0x1A1B);
-      case '\\':
-        return keyOf(length, 0x2B1C);
-      case ']':
-        return keyOf(length, 0x1B1D);
-      case ' ':
-        return keyOf(length, 0x3920);
-      default:
-        return dropped(length);
-    }
-  }
+  if (m.alt && isDigit(ch)) return keypadDigitOf(length, ch - '0');
+  // With Alt or Ctrl the key counts, not the character it types: Ctrl with ^ is Ctrl-6.
+  if (m.alt || m.ctrl) return keyOf(length, key::code(kUsScanCodes[ch - 0x20], column(m)));
   if (m.shift && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 0x20);
   return keyOf(length, asciiKeyCode(ch));
 }
@@ -303,15 +250,15 @@ Match keypadPress(std::size_t length, Keypad k, Modifiers m) {
   if (m.alt || m.ctrl) return dropped(length);
   switch (k) {
     case Keypad::Decimal:
-      return keyOf(length, 0x532E);
+      return keyOf(length, key::code(key::scan::kDel, key::Modifier::Shift));
     case Keypad::Divide:
-      return keyOf(length, 0x352F);
+      return keyOf(length, key::code(key::scan::kSlash, key::Modifier::None, true));
     case Keypad::Multiply:
-      return keyOf(length, 0x372A);
+      return keyOf(length, key::code(key::scan::kKeypadStar));
     case Keypad::Subtract:
-      return keyOf(length, 0x4A2D);
+      return keyOf(length, key::code(key::scan::kKeypadMinus));
     case Keypad::Add:
-      return keyOf(length, 0x4E2B);
+      return keyOf(length, key::code(key::scan::kKeypadPlus));
     case Keypad::Equal:
       return keyOf(length, asciiKeyCode('='));
     default:
@@ -598,16 +545,18 @@ bool validSecondByte(std::uint8_t lead, std::uint8_t second) {
 }
 
 // With the eighth bit as Alt, only the keys that are pressed with Alt on a PC are taken so:
-// letters, digits, - and =, and Backspace. Any other character stays itself (ü, £, §).
-bool eightBitAltKey(char32_t cp) {
-  if (cp < 0xA0 || cp > 0xFF) return false;
+// letters, digits, - and =, and Backspace. Any other character stays itself (ü, £, §), and
+// unconfirmed, so does every character that code page 437 has.
+bool eightBitAltKey(char32_t cp, EightBitAlt alt) {
+  if (alt == EightBitAlt::Never || cp < 0xA0 || cp > 0xFF) return false;
   char32_t c = cp - 0x80;
-  return isLetter(c) || isDigit(c) || c == '-' || c == '=' || c == 0x7F;
+  bool altKey = isLetter(c) || isDigit(c) || c == '-' || c == '=' || c == 0x7F;
+  return altKey && (alt == EightBitAlt::Confirmed || !cp437::byteFor(cp));
 }
 
 // A character typed as UTF-8 arrives as its code page 437 byte, as if typed with Alt and the
 // keypad; one that code page 437 cannot show is dropped.
-Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) {
+Match matchUtf8(std::span<const std::uint8_t> b, bool final, EightBitAlt eightBitAlt) {
   std::size_t length = utf8Length(b[0]);
   if (length == 0) return dropped(1);
   for (std::size_t i = 1; i < length; ++i) {
@@ -616,7 +565,7 @@ Match matchUtf8(std::span<const std::uint8_t> b, bool final, bool eightBitMeta) 
   }
   char32_t cp = b[0] & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) cp = cp << 6 | (b[i] & 0x3F);
-  if (eightBitMeta && eightBitAltKey(cp)) return charPress(length, cp - 0x80, kAlt);
+  if (eightBitAltKey(cp, eightBitAlt)) return charPress(length, cp - 0x80, kAlt);
   return charPress(length, cp, {});
 }
 
@@ -626,13 +575,8 @@ std::optional<Match> matchDescribed(std::span<const std::uint8_t> b, bool final,
 // The PC code of Alt with a function key that the description names in its Shift or Ctrl
 // form (rxvt's Shift+F1, its F11 string); Alt with any other key gives nothing on a PC.
 std::uint16_t withAlt(std::uint16_t code) {
-  int scan = code >> 8;
-  for (int base : {0x3B, 0x54, 0x5E, 0x68}) {
-    if ((code & 0xFF) == 0 && scan >= base && scan < base + 10) {
-      return static_cast<std::uint16_t>((0x68 + scan - base) << 8);
-    }
-  }
-  return 0;
+  auto f = key::functionKeyOf(code);
+  return f ? key::function(f->number, key::Modifier::Alt) : 0;
 }
 
 // ESC ESC: rxvt's Alt with a key that sends a sequence; otherwise an Esc of its own.
@@ -669,7 +613,7 @@ Match matchEscape(std::span<const std::uint8_t> b, bool final,
     return letter ? keyOf(2, altLetterKeyCode(static_cast<unsigned char>(c + 0x60))) : dropped(2);
   }
   if (c >= 0x80) {
-    Match character = matchUtf8(b.subspan(1), final, settings.eightBitMeta);
+    Match character = matchUtf8(b.subspan(1), final, settings.eightBitAlt);
     if (character.kind == Kind::Incomplete) return character;
     return dropped(1 + character.length);
   }
@@ -679,25 +623,11 @@ Match matchEscape(std::span<const std::uint8_t> b, bool final,
 std::uint16_t controlKey(std::uint8_t c, std::uint8_t erase) {
   if (c == erase) return key::kBackspace;
   if (c == 0x7F || c == 0x08) return key::kCtrlBackspace;
-  switch (c) {
-    case 0x0D:
-      return key::kEnter;
-    case 0x09:
-      return key::kTab;
-    case 0x00:
-      return key::kCtrl2;
-    case 0x1C:
-      return 0x2B1C;
-    case 0x1D:
-      return 0x1B1D;
-    case 0x1E:
-      return 0x071E;
-    case 0x1F:
-      return 0x0C1F;
-    default:
-      // 0x0A is Ctrl+J: terminals send Ctrl+Enter as a plain CR.
-      return ctrlLetterKeyCode(static_cast<unsigned char>(c + 0x40));
-  }
+  if (c == 0x0D) return key::kEnter;
+  if (c == 0x09) return key::kTab;
+  // Ctrl with the key of the character 0x40 above: 0x00 Ctrl-2 (@), 0x1E Ctrl-6 (^). 0x0A is
+  // Ctrl+J: terminals send Ctrl+Enter as a plain CR.
+  return ctrlLetterKeyCode(static_cast<unsigned char>(c + 0x40));
 }
 
 // The longest key string of the terminal's description at the start of the buffer; a
@@ -728,7 +658,7 @@ Match matchAt(std::span<const std::uint8_t> b, bool final, const KeyDecoder::Set
   }
   if (c < 0x20 || c == 0x7F) return keyOf(1, controlKey(c, settings.erase));
   if (c < 0x7F) return keyOf(1, asciiKeyCode(c));
-  return matchUtf8(b, final, settings.eightBitMeta);
+  return matchUtf8(b, final, settings.eightBitAlt);
 }
 
 }  // namespace

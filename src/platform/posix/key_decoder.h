@@ -33,6 +33,18 @@ struct TerminalReply {
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 
+// Whether Alt comes as the eighth bit of a character: xterm sends it so where it ignores "meta
+// sends Escape", and a multiplexer inside such an xterm hands the character on.
+enum class EightBitAlt : std::uint8_t {
+  // Nobody that counts has said: a character that code page 437 lacks (ø) can only be Alt
+  // with a letter (Alt-X); one that it has (ä) is itself.
+  Unconfirmed,
+  // The terminal said that Alt comes so: é is Alt+I too.
+  Confirmed,
+  // The terminal said that Alt comes as an Esc prefix: every character is itself.
+  Never,
+};
+
 class KeyDecoder {
  public:
   using Duration = std::chrono::milliseconds;
@@ -42,9 +54,8 @@ class KeyDecoder {
     std::uint8_t erase = 0x7F;
     // How long an incomplete sequence at the end of a read waits for the rest of it.
     Duration tailWait{25};
-    // The terminal sends Alt as the eighth bit (xterm when it ignores "meta sends Escape"):
-    // ø is then Alt-X. Only characters whose seven-bit key has an Alt code are taken so.
-    bool eightBitMeta = false;
+    // Only characters whose seven-bit key has an Alt code are ever taken as Alt so.
+    EightBitAlt eightBitAlt = EightBitAlt::Unconfirmed;
     // The terminal speaks the keyboard protocol, and its flags are pushed.
     bool keyboardProtocol = false;
     // Key strings from the terminal's description; they win over the built-in rules.
@@ -66,8 +77,7 @@ class KeyDecoder {
   // Drops decoded keys, an incomplete tail and a half-typed keypad number.
   void clear();
   // Learnt from the terminal once it has answered.
-  void setEightBitMeta(bool on) { settings_.eightBitMeta = on; }
-  [[nodiscard]] bool eightBitMeta() const { return settings_.eightBitMeta; }
+  void setEightBitAlt(EightBitAlt alt) { settings_.eightBitAlt = alt; }
   void setKeyboardProtocol(bool on) { settings_.keyboardProtocol = on; }
 
   // A keypad number ends by itself after this long without input.

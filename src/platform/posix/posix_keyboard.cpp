@@ -30,6 +30,10 @@ bool askKeyboardProtocol() {
                                  environment("KITTY_WINDOW_ID"));
 }
 
+bool isMultiplexer(std::string_view term) {
+  return term.starts_with("tmux") || term.starts_with("screen");
+}
+
 KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
                                       const TerminalDescription& description) {
   KeyDecoder::Settings settings;
@@ -41,7 +45,10 @@ KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
 }
 
 TerminalInput::TerminalInput(Terminal& terminal, KeyDecoder::Settings settings)
-    : terminal_(terminal), decoder_(std::move(settings)), lastTick_(Clock::now()) {}
+    : terminal_(terminal),
+      decoder_(std::move(settings)),
+      lastTick_(Clock::now()),
+      multiplexer_(isMultiplexer(environment("TERM"))) {}
 
 std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
   if (!terminal_.waitForInput(timeoutMs)) {  // timed out, or an event came
@@ -85,14 +92,15 @@ void TerminalInput::answer(const TerminalReply& reply) {
       // "Meta sends Escape" (DECRQM states: 1 set, 2 reset, 3 permanently set, 4 permanently
       // reset). The first answer is the user's own setting: set already, it stays set at the
       // end. The second tells whether the program's setting took: still reset, Alt comes as
-      // the eighth bit. A terminal that does not know the mode sends an Esc prefix, or nothing,
-      // for Alt.
+      // the eighth bit; set, as an Esc prefix. A multiplexer's answer is about itself, and an
+      // unknown state says nothing: the eighth bit stays unconfirmed.
       if (reply.mode == 1036 && metaAnswers_ < 2) {
         bool set = reply.value == 1 || reply.value == 3;
+        bool reset = reply.value == 2 || reply.value == 4;
         if (metaAnswers_++ == 0) {
           if (set) terminal_.keepMetaSendsEscape();
-        } else {
-          decoder_.setEightBitMeta(reply.value == 2 || reply.value == 4);
+        } else if (!multiplexer_ && (set || reset)) {
+          decoder_.setEightBitAlt(set ? EightBitAlt::Never : EightBitAlt::Confirmed);
         }
       }
       // Set or reset, the mode is there to use; fixed or unknown, it is not.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -19,6 +20,10 @@ namespace dz::posix {
 // Whether this process's terminal is to be asked for the keyboard protocol, by what the
 // environment says of it.
 [[nodiscard]] bool askKeyboardProtocol();
+
+// Whether TERM names a multiplexer (tmux, screen): it answers for itself, not for the terminal
+// outside it that turns Alt into bytes.
+[[nodiscard]] bool isMultiplexer(std::string_view term);
 
 // The decoder's settings for this terminal: its erase character, its description's key
 // strings, a longer wait over SSH.
@@ -56,6 +61,7 @@ class TerminalInput {
   std::vector<TerminalReply> answers_;
   std::function<void(bool)> synchronizedOutput_;
   int metaAnswers_ = 0;  // of "meta sends Escape": before the program set it, then after
+  bool multiplexer_ = false;
 };
 
 class PosixKeyboard final : public Keyboard {

@@ -42,7 +42,7 @@ std::optional<std::string> cursorAddressingRefusal(std::string_view term,
          ") cannot move the cursor; run dudazavu in one that can, such as xterm";
 }
 
-std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
+std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot, DriveMap drives) {
   // Without a terminal at all, its type does not matter: open() says so.
   std::string_view term = environment("TERM");
   TerminalDescription description = TerminalDescription::load(term);
@@ -53,28 +53,38 @@ std::unique_ptr<PosixMachine> PosixMachine::start(std::string& whyNot) {
     }
   }
   auto terminal = std::make_unique<Terminal>();
-  if (auto failure = terminal->open(askKeyboardProtocol())) {
+  ScreenSwitch screen{description.string("smcup").value_or(""),
+                      description.string("rmcup").value_or("")};
+  if (auto failure = terminal->open(askKeyboardProtocol(), screen)) {
     whyNot = *failure;
     return nullptr;
   }
   ColorMode mode =
       chooseColorMode({environment("NO_COLOR"), environment("TERM"), environment("COLORTERM")});
-  std::unique_ptr<PosixMachine> machine(new PosixMachine(std::move(terminal), mode, description));
+  std::unique_ptr<PosixMachine> machine(
+      new PosixMachine(std::move(terminal), mode, description, std::move(drives)));
   if (!machine->terminal_->size().fits()) machine->keyboard_.fitScreen();
   return machine;
 }
 
 PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
-                           const TerminalDescription& description)
+                           const TerminalDescription& description, DriveMap drives)
     : terminal_(std::move(terminal)),
       video_(
           mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); },
           abilitiesOf(description)),
-      keyboard_(*terminal_, video_, keyboardSettings(*terminal_, description)) {}
+      keyboard_(*terminal_, video_, keyboardSettings(*terminal_, description)),
+      dos_(std::move(drives)) {}
 
 void PosixMachine::finish() {
   if (finished_) return;
   finished_ = true;
+  if (terminal_->onAlternateScreen()) {
+    // On the user's own screen again, in its own colours.
+    terminal_->restore("");
+    terminal_->write(plainLines(video_.image()));
+    return;
+  }
   if (!video_.seen() || !terminal_->size().fits()) {
     // Below whatever the small window shows, and only once the terminal is itself again.
     terminal_->restore("\r\n");

@@ -25,21 +25,25 @@ class PosixMachine final : public host::RunningMachine {
  public:
   // Takes over the terminal; nothing, with the reason in `whyNot`, when the process has no
   // usable terminal (none, or one that cannot move the cursor). Nothing has been drawn then.
-  [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot);
+  // `drives` are the drive letters of its DOS files.
+  [[nodiscard]] static std::unique_ptr<PosixMachine> start(std::string& whyNot,
+                                                           DriveMap drives = {});
 
   PosixMachine(const PosixMachine&) = delete;
   PosixMachine& operator=(const PosixMachine&) = delete;
   ~PosixMachine() override { finish(); }
 
   [[nodiscard]] Machine machine() override { return {video_, keyboard_, dos_}; }
-  // Shows the last screen, leaves the cursor at the start of the row the program left it in,
-  // so that the shell prompt comes below the farewell lines, and restores the terminal. On a
-  // terminal too small to show the screen, its lines are printed as plain text instead.
+  // Restores the terminal and leaves the last screen's lines (the farewell and any closing
+  // message) for the user: on the alternate screen, printed as plain lines on the user's own
+  // once it is back; otherwise shown, with the cursor at the start of the row the program left
+  // it in, so that the shell prompt comes below them, or printed on a terminal too small to
+  // show the screen.
   void finish() override;
 
  private:
   PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
-               const TerminalDescription& description);
+               const TerminalDescription& description, DriveMap drives);
 
   std::unique_ptr<Terminal> terminal_;
   PosixVideo video_;

@@ -153,18 +153,11 @@ std::size_t stepsCost(int count, bool hasSingle) {
 // The longest cursor move there is: CSI rr ; cc H.
 constexpr int kLongestMove = 8;
 
-// Look keys. A blank's key holds its background and blink (a blinking space may show on
-// terminals that blink by brightening the background); every other key its glyph and style.
+// Look keys. A blank's key holds its whole rendition (the cursor of many terminals takes the
+// colours of the cell it stands on, so a blank's foreground shows there); every other key its
+// glyph and style.
 constexpr std::uint32_t kBlankLook = 0x10000;
-constexpr std::uint32_t kBlinkingBlank = 0x08;
-constexpr std::uint32_t kDefaultGround = 0x80;  // erased with no colour in force
-
-bool monoUnderlined(std::uint8_t attr) {
-  return (attr & 0x77) == 0x01;
-}
-bool monoReversed(std::uint8_t attr) {
-  return (attr & 0x77) == 0x70;
-}
+constexpr std::uint32_t kDefaultGround = 0x100;  // erased with no colour in force
 
 }  // namespace
 
@@ -248,16 +241,14 @@ const std::string& Renderer::shownGlyph(Cell cell) const {
 
 std::uint32_t Renderer::lookOf(Cell cell) const {
   bool space = glyphClass_[cell.ch] == glyphClass_[0x20];
-  if (mode_ == ColorMode::Monochrome) {
-    if (monoInvisible(cell.attr) ||
-        (space && !monoUnderlined(cell.attr) && !monoReversed(cell.attr))) {
-      return kBlankLook | kDefaultGround;
-    }
-  } else if (space) {
-    return kBlankLook | static_cast<std::uint32_t>(background(cell.attr)) |
-           (blinks(cell.attr) ? kBlinkingBlank : 0);
+  if (space || (mode_ == ColorMode::Monochrome && monoInvisible(cell.attr))) {
+    return blankIn(static_cast<Pen>(cell.attr));
   }
   return static_cast<std::uint32_t>(glyphClass_[cell.ch] << 8 | styleClass_[cell.attr]);
+}
+
+std::uint32_t Renderer::blankIn(Pen pen) const {
+  return kBlankLook | styleClass_[static_cast<std::uint8_t>(pen)];
 }
 
 bool Renderer::isBlank(std::uint32_t look) const {
@@ -267,29 +258,18 @@ bool Renderer::isBlank(std::uint32_t look) const {
 std::optional<std::uint32_t> Renderer::erasedLook(Pen pen) const {
   if (pen == kUnknownPen) return std::nullopt;
   auto attr = static_cast<std::uint8_t>(pen);
+  // Terminals differ in whether an erase keeps the renditions in force besides the colours,
+  // so only a pen with none erases.
   if (mode_ == ColorMode::Monochrome) {
-    // Some terminals erase in the whole rendition in force, underline and reverse video too.
-    if (monoReversed(attr) || monoUnderlined(attr)) return std::nullopt;
-    return kBlankLook | kDefaultGround;
+    if (styleClass_[attr] != styleClass_[0x07]) return std::nullopt;
+    return blankIn(attr);
   }
-  if (!can_.backColorErase) return std::nullopt;
-  return kBlankLook | static_cast<std::uint32_t>(background(attr));
+  if (!can_.backColorErase || blinks(attr)) return std::nullopt;
+  return blankIn(attr);
 }
 
 bool Renderer::spaceShows(Pen pen, std::uint32_t look) const {
-  if (pen == kUnknownPen) return false;
-  auto attr = static_cast<std::uint8_t>(pen);
-  if (mode_ == ColorMode::Monochrome) {
-    return look == (kBlankLook | kDefaultGround) &&
-           (monoInvisible(attr) || (!monoUnderlined(attr) && !monoReversed(attr)));
-  }
-  return look == (kBlankLook | static_cast<std::uint32_t>(background(attr)) |
-                  (blinks(attr) ? kBlinkingBlank : 0));
-}
-
-Renderer::Pen Renderer::withGround(Pen pen, std::uint8_t attr) const {
-  if (pen == kUnknownPen || mode_ == ColorMode::Monochrome) return kUnknownPen;
-  return (pen & 0x0F) | (attr & 0xF0);
+  return pen != kUnknownPen && blankIn(pen) == look;
 }
 
 // What the terminal shows and where it stands, to try two ways of updating it.
@@ -400,11 +380,10 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       if (col > last || (!changed && (s.x != col || gap[col] > kLongestMove))) continue;
       const std::size_t move = moveCost(position(s.x), row, col);
       // Pens that draw this cell: for a blank, any that shows the same background.
-      std::array<Pen, 4> pens{cell.attr, kUnknownPen, kUnknownPen, kUnknownPen};
+      std::array<Pen, 3> pens{cell.attr, kUnknownPen, kUnknownPen};
       if (blank) {
         if (spaceShows(s.pen, look)) pens[1] = s.pen;
         if (spaceShows(nextPen[col + 1], look)) pens[2] = nextPen[col + 1];
-        pens[3] = withGround(s.pen, cell.attr);
       }
       std::size_t glyphBytes = blank ? 1 : shownGlyph(cell).size();
       for (Pen pen : pens) {
@@ -427,7 +406,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       int end = runEnd[col];
       bool toEnd = end == kScreenCols;
       if (!(can_.eraseChars || (toEnd && can_.eraseLine))) continue;
-      std::array<Pen, 4> erasers{s.pen, cell.attr, nextPen[end], withGround(s.pen, cell.attr)};
+      std::array<Pen, 3> erasers{s.pen, cell.attr, nextPen[end]};
       for (Pen pen : erasers) {
         if (erasedLook(pen) != look) continue;
         std::size_t bytes = toEnd && can_.eraseLine ? 3 : countedCost(end - col);

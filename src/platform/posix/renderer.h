@@ -90,16 +90,15 @@ class Renderer {
   [[nodiscard]] const std::string& shownGlyph(Cell cell) const;
   // The whole rendition of an attribute, from a reset.
   [[nodiscard]] const std::string& style(std::uint8_t attr) const;
-  // Cells that look the same on the terminal share a key, whatever their bytes; blanks whose
-  // foreground cannot show share one per background.
+  // Cells that look the same on the terminal share a key, whatever their bytes.
   [[nodiscard]] std::uint32_t lookOf(Cell cell) const;
+  // The key of a blank drawn with `pen`.
+  [[nodiscard]] std::uint32_t blankIn(Pen pen) const;
   [[nodiscard]] bool isBlank(std::uint32_t look) const;
   // The blank that an erase leaves with `pen` in force, if it is one of ours.
   [[nodiscard]] std::optional<std::uint32_t> erasedLook(Pen pen) const;
   // Whether a space written with `pen` shows as the blank `look`.
   [[nodiscard]] bool spaceShows(Pen pen, std::uint32_t look) const;
-  // The pen in force with the background and blink of `attr`, for a blank of that attribute.
-  [[nodiscard]] Pen withGround(Pen pen, std::uint8_t attr) const;
 
   void clearScreen(std::string& out, const ScreenImage& screen);
   [[nodiscard]] bool rowIsShown(const Looks& want, int row) const;

@@ -36,8 +36,6 @@ std::atomic<bool> g_restored{false};
 std::atomic<bool> g_rawSet{false};
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
-// Which of kInputModes are set, one bit each.
-volatile std::sig_atomic_t g_inputModes = 0;
 // A pipe that the handlers of resize and continue write a byte to, watched with the terminal:
 // an event that comes after the check for events and before the wait for input ends the wait
 // all the same. Both ends are non-blocking and stay open as long as the process.
@@ -46,25 +44,79 @@ int g_wakeWrite = -1;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in signal handlers");
 
-// Default rendition, the terminal's own cursor shape, a visible cursor.
-constexpr std::string_view kModesOff = "\x1b[0m\x1b[0 q\x1b[?25h";
-
-// The modes set for better input, each with what undoes it: one list for every way in and
-// out (start, each end, stop and continue). Terminals ignore the ones they do not know.
-struct InputMode {
+// Every mode the program sets on the terminal, in the order set, each with what undoes it: the
+// one list that every way in and out reads (start, each end, stop and continue), undone in the
+// opposite order. Terminals ignore the ones they do not know.
+struct TerminalMode {
   std::string_view set;
   std::string_view reset;
+  // Set by the drawing at any time, so always undone, and set by nothing after a continue.
+  bool byDrawing = false;
+  // Undoing it moves the cursor: undone before the cursor goes where the program leaves it.
+  bool movesCursor = false;
 };
-constexpr std::array<InputMode, 2> kInputModes = {{
+enum Mode : int {
+  kAlternateScreen,
+  kMetaSendsEscape,
+  kDisambiguateKeys,
+  kCursorShape,
+  kCursorVisible,
+  kRendition,
+  kScrollRegion,
+  kSynchronizedOutput,
+  kModeCount
+};
+constexpr std::array<TerminalMode, kModeCount> kModes = {{
+    // The entry's own strings (smcup, rmcup), copied into g_screenSwitch.
+    {},
     // "Meta sends Escape": Alt arrives as an Esc prefix rather than as the eighth bit. Where
     // the terminal says that the user had it set already, it is left set (keepMetaSendsEscape).
     {"\x1b[?1036h", "\x1b[?1036l"},
     // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
     // of flags and popped from it; set only once the terminal has said it has the protocol.
     {"\x1b[>1u", "\x1b[<u"},
+    {"", "\x1b[0 q", true},  // the terminal's own shape
+    {"", "\x1b[?25h", true},
+    {"", "\x1b[0m", true},
+    {"", "\x1b[r", true, true},
+    {"", "\x1b[?2026l", true},
 }};
-constexpr int kMetaSendsEscape = 1 << 0;
-constexpr int kDisambiguateKeys = 1 << 1;
+constexpr int bit(int mode) {
+  return 1 << mode;
+}
+static_assert(bit(kModeCount) <= 0x7FFF, "one bit of a sig_atomic_t for each mode");
+// Which modes are set, one bit each.
+volatile std::sig_atomic_t g_modes = 0;
+
+// The entry's strings for the alternate screen, copied for the signal handlers; an entry with
+// longer ones is not believed.
+constexpr std::size_t kLongestScreenSwitch = 64;
+struct ScreenStrings {
+  std::array<char, kLongestScreenSwitch> enter{};
+  std::array<char, kLongestScreenSwitch> leave{};
+  std::size_t enterSize = 0;
+  std::size_t leaveSize = 0;
+};
+ScreenStrings g_screenSwitch;
+
+std::string_view setting(int mode) {
+  if (mode == kAlternateScreen) return {g_screenSwitch.enter.data(), g_screenSwitch.enterSize};
+  return kModes[static_cast<std::size_t>(mode)].set;
+}
+std::string_view resetting(int mode) {
+  if (mode == kAlternateScreen) return {g_screenSwitch.leave.data(), g_screenSwitch.leaveSize};
+  return kModes[static_cast<std::size_t>(mode)].reset;
+}
+
+// Whether the program is in the middle of a write to the terminal: a signal may have cut it
+// inside a sequence, which the restore then cancels first (CAN) so that its own are read.
+volatile std::sig_atomic_t g_writing = 0;
+
+// What the restore could not write before its patience ran out is left to a process of its
+// own, which waits for the terminal this long at most: a stalled connection that comes back
+// then gets its modes back too, synchronized output above all, which would freeze it.
+constexpr unsigned kLingerSeconds = 30;
+
 // The questions to the terminal; the answers come among the keys, in the order asked, whenever
 // they come, and nothing waits for them. "Meta sends Escape" is asked about before it is set
 // (whether the user has it set already) and after (whether the setting took). Then whether the
@@ -102,37 +154,80 @@ void wakeWait() {
   errno = savedErrno;
 }
 
-// Writes what the terminal takes until the deadline; async-signal-safe.
-void writeBefore(std::string_view bytes, std::int64_t deadline) {
+// Writes what the terminal takes until the deadline; async-signal-safe. What it could not
+// write, if the terminal is still there.
+std::string_view writeBefore(std::string_view bytes, std::int64_t deadline) {
   bool own = g_restoreOut >= 0;
   int fd = own ? g_restoreOut : g_out;
   while (!bytes.empty()) {
     std::int64_t left = deadline - nowMs();
-    if (left <= 0) return;
+    if (left <= 0) return bytes;
     pollfd ready{fd, POLLOUT, 0};
     int n = poll(&ready, 1, static_cast<int>(left));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (n == 0) return bytes;
+    if (n < 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return {};
     // A blocking write of a little is all but sure to fit once there is room.
     std::size_t size = own ? bytes.size() : std::min<std::size_t>(bytes.size(), 64);
     ssize_t written = ::write(fd, bytes.data(), size);
     if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) return;
+    if (written <= 0) return {};
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Bytes gathered in a buffer of fixed size; async-signal-safe.
+class Gathered {
+ public:
+  void add(std::string_view bytes) {
+    std::size_t n = std::min(bytes.size(), bytes_.size() - size_);
+    std::memcpy(bytes_.data() + size_, bytes.data(), n);
+    size_ += n;
+  }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 1024> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// Every mode set, in the order of the list.
+void setModes(Gathered& out) {
+  for (int mode = 0; mode < kModeCount; ++mode) {
+    if ((g_modes & bit(mode)) != 0) out.add(setting(mode));
   }
 }
 
-// Sets the input modes, waiting for the terminal; undoes them for the restore, which gives up
-// at `deadline`.
-void writeInputModes(bool set, std::int64_t deadline = 0) {
-  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
-    if ((g_inputModes & (1 << i)) == 0) continue;
-    if (set) {
-      writeAll(g_out, kInputModes[i].set);
-    } else {
-      writeBefore(kInputModes[i].reset, deadline);
+// Every mode set undone, in the opposite order, with the cursor put at `leaving` once the ones
+// that move it are undone.
+void resetModes(Gathered& out, std::string_view leaving) {
+  for (bool moving : {true, false}) {
+    for (int mode = kModeCount - 1; mode >= 0; --mode) {
+      if ((g_modes & bit(mode)) == 0 ||
+          kModes[static_cast<std::size_t>(mode)].movesCursor != moving)
+        continue;
+      out.add(resetting(mode));
     }
+    if (moving) out.add(leaving);
   }
+}
+
+// Leaves `rest` to a process of its own that waits for the terminal (see kLingerSeconds).
+void writeLater(std::string_view rest) {
+  if (rest.empty() || fork() != 0) return;
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int sig : {SIGALRM, SIGTERM, SIGINT, SIGPIPE}) sigaction(sig, &plain, nullptr);
+  // Written from the background once the shell has the terminal back, and after a shell that
+  // has ended; a terminal that has gone away fails the write.
+  for (int sig : {SIGTTOU, SIGHUP}) std::signal(sig, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  alarm(kLingerSeconds);
+  writeAll(g_out, rest);
+  _exit(0);
 }
 
 // Raw mode and the input modes back, from a signal handler: nothing waits for a terminal that
@@ -142,19 +237,21 @@ void reenterRawMode(bool discardTyped) {
   tcsetattr(g_in, TCSANOW, &g_raw);
   // What TCSAFLUSH would do for input, without its wait for the output to drain.
   if (discardTyped) tcflush(g_in, TCIFLUSH);
-  std::int64_t deadline = nowMs() + kRestorePatienceMs;
-  for (std::size_t i = 0; i < kInputModes.size(); ++i) {
-    if ((g_inputModes & (1 << i)) != 0) writeBefore(kInputModes[i].set, deadline);
-  }
+  Gathered modes;
+  setModes(modes);
+  (void)writeBefore(modes.view(), nowMs() + kRestorePatienceMs);
   g_continued = 1;
   wakeWait();
 }
 
-void leaveRawMode(std::string_view leaving) {
-  std::int64_t deadline = nowMs() + kRestorePatienceMs;
-  writeBefore(leaving, deadline);
-  writeInputModes(false, deadline);
-  writeBefore(kModesOff, deadline);
+// Undoes the modes, writing what the terminal takes meanwhile; with `forGood`, the rest is
+// written later.
+void leaveRawMode(std::string_view leaving, bool forGood) {
+  Gathered bytes;
+  if (g_writing) bytes.add("\x18");
+  resetModes(bytes, leaving);
+  std::string_view rest = writeBefore(bytes.view(), nowMs() + kRestorePatienceMs);
+  if (forGood) writeLater(rest);
   // At once, not after the output has drained, which a stopped terminal never does. Output
   // is processed as it is written, so no byte already sent changes its meaning.
   tcsetattr(g_in, TCSANOW, &g_original);
@@ -169,7 +266,7 @@ void restoreOnce(std::string_view leaving) {
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  if (!g_restored.exchange(true) && g_rawSet.exchange(false)) leaveRawMode(leaving);
+  if (!g_restored.exchange(true) && g_rawSet.exchange(false)) leaveRawMode(leaving, true);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -202,7 +299,7 @@ void onStop(int) {
     errno = savedErrno;
     return;
   }
-  if (!g_restored.load() && g_rawSet.exchange(false)) leaveRawMode(kBelowScreen);
+  if (!g_restored.load() && g_rawSet.exchange(false)) leaveRawMode(kBelowScreen, false);
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -362,7 +459,20 @@ bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram
   return !kittyWindow.empty();
 }
 
-std::optional<std::string> Terminal::open(bool askKeyboardProtocol) {
+std::string withoutPadding(std::string_view capability) {
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    std::size_t close = capability.find('>', i);
+    if (capability.substr(i, 2) == "$<" && close != std::string_view::npos) {
+      i = close;
+    } else {
+      out += capability[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Terminal::open(bool askKeyboardProtocol, const ScreenSwitch& screen) {
   if (!isatty(in_) || !isatty(out_)) {
     return "standard input and output must be a terminal";
   }
@@ -382,6 +492,15 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol) {
   if (g_wakeRead < 0 && !openWakePipe()) {
     return std::string("cannot create a pipe: ") + std::strerror(errno);
   }
+  std::string enter = withoutPadding(screen.enter);
+  std::string leave = withoutPadding(screen.leave);
+  bool fits = enter.size() <= kLongestScreenSwitch && leave.size() <= kLongestScreenSwitch;
+  if (!enter.empty() && !leave.empty() && fits) {
+    std::memcpy(g_screenSwitch.enter.data(), enter.data(), enter.size());
+    std::memcpy(g_screenSwitch.leave.data(), leave.data(), leave.size());
+    g_screenSwitch.enterSize = enter.size();
+    g_screenSwitch.leaveSize = leave.size();
+  }
   installHandlers();
   g_rawSet = true;
   if (tcsetattr(in_, TCSAFLUSH, &g_raw) != 0) {
@@ -390,21 +509,29 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol) {
   }
   opened_ = true;
   writeAll(g_out, kMetaSendsEscapeQuery);
-  g_inputModes = kMetaSendsEscape;
-  writeInputModes(true);
+  g_modes = bit(kMetaSendsEscape) | bit(kCursorShape) | bit(kCursorVisible) | bit(kRendition) |
+            bit(kScrollRegion) | bit(kSynchronizedOutput);
+  if (g_screenSwitch.enterSize > 0) g_modes = g_modes | bit(kAlternateScreen);
+  Gathered modes;
+  setModes(modes);
+  writeAll(g_out, modes.view());
   writeAll(g_out, kLaterQueries);
   if (askKeyboardProtocol) writeAll(g_out, kKeyboardProtocolQuery);
   return std::nullopt;
 }
 
+bool Terminal::onAlternateScreen() const {
+  return (g_modes & bit(kAlternateScreen)) != 0;
+}
+
 void Terminal::keepMetaSendsEscape() {
-  g_inputModes = g_inputModes & ~kMetaSendsEscape;
+  g_modes = g_modes & ~bit(kMetaSendsEscape);
 }
 
 void Terminal::disambiguateKeys() {
-  if ((g_inputModes & kDisambiguateKeys) != 0 || g_restored.load()) return;
-  g_inputModes = g_inputModes | kDisambiguateKeys;
-  writeAll(g_out, kInputModes[1].set);
+  if ((g_modes & bit(kDisambiguateKeys)) != 0 || g_restored.load()) return;
+  g_modes = g_modes | bit(kDisambiguateKeys);
+  writeAll(g_out, setting(kDisambiguateKeys));
 }
 
 TerminalSize Terminal::size() const {
@@ -438,7 +565,9 @@ bool Terminal::waitForInput(int timeoutMs) const {
 }
 
 void Terminal::write(std::string_view bytes) const {
+  g_writing = 1;
   writeAll(out_, bytes);
+  g_writing = 0;
 }
 
 void Terminal::discardInput() const {

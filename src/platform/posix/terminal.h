@@ -28,6 +28,12 @@ struct TerminalEvents {
 [[nodiscard]] bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram,
                                            std::string_view kittyWindow);
 
+// The terminal entry's strings that enter and leave the alternate screen (smcup, rmcup).
+struct ScreenSwitch {
+  std::string_view enter;
+  std::string_view leave;
+};
+
 class Terminal {
  public:
   Terminal() = default;
@@ -36,10 +42,14 @@ class Terminal {
   ~Terminal() { restore(""); }
 
   // Checks that standard input and output are a terminal, installs the signal handlers, enters
-  // raw mode, asks for Alt as an Esc prefix and, with `askKeyboardProtocol`, whether the
+  // raw mode and the alternate screen (where `screen` has both strings, neither absurdly
+  // long), asks for Alt as an Esc prefix and, with `askKeyboardProtocol`, whether the
   // keyboard protocol exists. On failure, the message for standard error. A terminal too small
   // for the screen is the machine's to deal with.
-  [[nodiscard]] std::optional<std::string> open(bool askKeyboardProtocol);
+  [[nodiscard]] std::optional<std::string> open(bool askKeyboardProtocol,
+                                                const ScreenSwitch& screen = {});
+  // Whether the program draws on the alternate screen, leaving the user's own as it was.
+  [[nodiscard]] bool onAlternateScreen() const;
   // The user had "meta sends Escape" set before the program set it: it stays set at the end.
   void keepMetaSendsEscape();
   // The terminal has the keyboard protocol: Esc, Alt and the keypad then come unambiguous.
@@ -60,8 +70,9 @@ class Terminal {
   // Discards input that has arrived but not been read.
   void discardInput() const;
 
-  // Restores the terminal as it was found, after writing `leaving` (where the cursor goes),
-  // once: later calls, and the signal handlers after it, do nothing.
+  // Restores the terminal as it was found, with the cursor put at `leaving` before the
+  // alternate screen is left, once: later calls, and the signal handlers after it, do nothing.
+  // Whatever a stalled terminal does not take meanwhile is written once it takes output again.
   void restore(std::string_view leaving);
   // Ends the process the way a hang-up would, when the terminal has gone away.
   [[noreturn]] void hangUp();

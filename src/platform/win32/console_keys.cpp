@@ -12,122 +12,8 @@ namespace {
 
 using namespace console_state;
 
-enum class Kind : std::uint8_t {
-  None,    // no key, or a shift key that gives no code of its own
-  Plain,   // Shift chooses the column
-  Letter,  // Caps Lock turns Shift round
-  Keypad,  // Num Lock turns Shift round
-};
-
-// The codes of the enhanced keyboard service, whose buffer holds everything: 0xE0 in the
-// character byte marks a gray key, 0xE0 as scan code keypad Enter and keypad slash, 0xF0 in
-// the character byte an Alt combination that only the enhanced keyboard knows.
-struct Row {
-  Kind kind = Kind::None;
-  std::uint16_t normal = 0;
-  std::uint16_t shift = 0;
-  std::uint16_t ctrl = 0;
-  std::uint16_t alt = 0;
-};
-
-constexpr Row letter(std::uint8_t scan, char lower) {
-  auto c = static_cast<std::uint8_t>(lower);
-  return {Kind::Letter, key::make(scan, c), key::make(scan, static_cast<std::uint8_t>(c - 0x20)),
-          key::make(scan, static_cast<std::uint8_t>(c - 0x60)), key::make(scan, 0)};
-}
-
-constexpr std::array<Row, 0x59> makeMainTable() {
-  std::array<Row, 0x59> t{};
-  t[0x01] = {Kind::Plain, 0x011B, 0x011B, 0x011B, 0x01F0};
-  t[0x02] = {Kind::Plain, 0x0231, 0x0221, 0, 0x7800};
-  t[0x03] = {Kind::Plain, 0x0332, 0x0340, 0x0300, 0x7900};
-  t[0x04] = {Kind::Plain, 0x0433, 0x0423, 0, 0x7A00};
-  t[0x05] = {Kind::Plain, 0x0534, 0x0524, 0, 0x7B00};
-  t[0x06] = {Kind::Plain, 0x0635, 0x0625, 0, 0x7C00};
-  t[0x07] = {Kind::Plain, 0x0736, 0x075E, 0x071E, 0x7D00};
-  t[0x08] = {Kind::Plain, 0x0837, 0x0826, 0, 0x7E00};
-  t[0x09] = {Kind::Plain, 0x0938, 0x092A, 0, 0x7F00};
-  t[0x0A] = {Kind::Plain, 0x0A39, 0x0A28, 0, 0x8000};
-  t[0x0B] = {Kind::Plain, 0x0B30, 0x0B29, 0, 0x8100};
-  t[0x0C] = {Kind::Plain, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200};
-  t[0x0D] = {Kind::Plain, 0x0D3D, 0x0D2B, 0, 0x8300};
-  t[0x0E] = {Kind::Plain, 0x0E08, 0x0E08, 0x0E7F, 0x0EF0};
-  t[0x0F] = {Kind::Plain, 0x0F09, 0x0F00, 0x9400, 0xA500};
-  const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  const std::uint8_t starts[] = {0x10, 0x1E, 0x2C};
-  for (int r = 0; r < 3; ++r) {
-    for (int i = 0; rows[r][i]; ++i) {
-      auto scan = static_cast<std::uint8_t>(starts[r] + i);
-      t[scan] = letter(scan, rows[r][i]);
-    }
-  }
-  t[0x1A] = {Kind::Plain, 0x1A5B, 0x1A7B, 0x1A1B, 0x1AF0};
-  t[0x1B] = {Kind::Plain, 0x1B5D, 0x1B7D, 0x1B1D, 0x1BF0};
-  t[0x1C] = {Kind::Plain, 0x1C0D, 0x1C0D, 0x1C0A, 0x1CF0};
-  t[0x27] = {Kind::Plain, 0x273B, 0x273A, 0, 0x27F0};
-  t[0x28] = {Kind::Plain, 0x2827, 0x2822, 0, 0x28F0};
-  t[0x29] = {Kind::Plain, 0x2960, 0x297E, 0, 0x29F0};
-  t[0x2B] = {Kind::Plain, 0x2B5C, 0x2B7C, 0x2B1C, 0x2BF0};
-  t[0x33] = {Kind::Plain, 0x332C, 0x333C, 0, 0x33F0};
-  t[0x34] = {Kind::Plain, 0x342E, 0x343E, 0, 0x34F0};
-  t[0x35] = {Kind::Plain, 0x352F, 0x353F, 0, 0x35F0};
-  t[0x37] = {Kind::Plain, 0x372A, 0x372A, 0x9600, 0x37F0};
-  t[0x39] = {Kind::Plain, 0x3920, 0x3920, 0x3920, 0x3920};
-  for (std::uint8_t i = 0; i < 10; ++i) {
-    auto f = static_cast<std::uint16_t>(i << 8);
-    t[0x3B + i] = {Kind::Plain, static_cast<std::uint16_t>(0x3B00 + f),
-                   static_cast<std::uint16_t>(0x5400 + f), static_cast<std::uint16_t>(0x5E00 + f),
-                   static_cast<std::uint16_t>(0x6800 + f)};
-  }
-  // Alt on the keypad digits composes a character instead (KeyTranslator).
-  t[0x47] = {Kind::Keypad, 0x4700, 0x4737, 0x7700, 0};
-  t[0x48] = {Kind::Keypad, 0x4800, 0x4838, 0x8D00, 0};
-  t[0x49] = {Kind::Keypad, 0x4900, 0x4939, 0x8400, 0};
-  t[0x4A] = {Kind::Plain, 0x4A2D, 0x4A2D, 0x8E00, 0x4AF0};
-  t[0x4B] = {Kind::Keypad, 0x4B00, 0x4B34, 0x7300, 0};
-  t[0x4C] = {Kind::Keypad, 0x4CF0, 0x4C35, 0x8F00, 0};
-  t[0x4D] = {Kind::Keypad, 0x4D00, 0x4D36, 0x7400, 0};
-  t[0x4E] = {Kind::Plain, 0x4E2B, 0x4E2B, 0x9000, 0x4EF0};
-  t[0x4F] = {Kind::Keypad, 0x4F00, 0x4F31, 0x7500, 0};
-  t[0x50] = {Kind::Keypad, 0x5000, 0x5032, 0x9100, 0};
-  t[0x51] = {Kind::Keypad, 0x5100, 0x5133, 0x7600, 0};
-  t[0x52] = {Kind::Keypad, 0x5200, 0x5230, 0x9200, 0};
-  t[0x53] = {Kind::Keypad, 0x5300, 0x532E, 0x9300, 0};
-  t[0x57] = {Kind::Plain, 0x8500, 0x8700, 0x8900, 0x8B00};
-  t[0x58] = {Kind::Plain, 0x8600, 0x8800, 0x8A00, 0x8C00};
-  return t;
-}
-
-constexpr std::array<Row, 0x54> makeEnhancedTable() {
-  std::array<Row, 0x54> t{};
-  t[0x1C] = {Kind::Plain, 0xE00D, 0xE00D, 0xE00A, 0xA600};
-  t[0x35] = {Kind::Plain, 0xE02F, 0xE02F, 0x9500, 0xA400};
-  t[0x37] = {Kind::Plain, 0, 0, 0x7200, 0};  // PrtSc: only Ctrl gives a code
-  t[0x47] = {Kind::Plain, 0x47E0, 0x47E0, 0x77E0, 0x9700};
-  t[0x48] = {Kind::Plain, 0x48E0, 0x48E0, 0x8DE0, 0x9800};
-  t[0x49] = {Kind::Plain, 0x49E0, 0x49E0, 0x84E0, 0x9900};
-  t[0x4B] = {Kind::Plain, 0x4BE0, 0x4BE0, 0x73E0, 0x9B00};
-  t[0x4D] = {Kind::Plain, 0x4DE0, 0x4DE0, 0x74E0, 0x9D00};
-  t[0x4F] = {Kind::Plain, 0x4FE0, 0x4FE0, 0x75E0, 0x9F00};
-  t[0x50] = {Kind::Plain, 0x50E0, 0x50E0, 0x91E0, 0xA000};
-  t[0x51] = {Kind::Plain, 0x51E0, 0x51E0, 0x76E0, 0xA100};
-  t[0x52] = {Kind::Plain, 0x52E0, 0x52E0, 0x92E0, 0xA200};
-  t[0x53] = {Kind::Plain, 0x53E0, 0x53E0, 0x93E0, 0xA300};
-  return t;
-}
-
-constexpr auto kMain = makeMainTable();
-constexpr auto kGrayKeys = makeEnhancedTable();
-
-// What the classic read-key function makes of the enhanced buffer's codes.
-std::optional<std::uint16_t> classic(std::uint16_t code) {
-  std::uint8_t scan = key::scanCode(code);
-  std::uint8_t ch = key::charCode(code);
-  if (scan == 0xE0) return key::make(ch == 0x2F ? 0x35 : 0x1C, ch);
-  if (ch == 0xF0 || scan > 0x84) return std::nullopt;
-  if (ch == 0xE0) return key::make(scan, 0);
-  return code;
-}
+using key::KeyKind;
+using key::KeyRow;
 
 // The keypad digit of a keypad key that is not a gray key; -1 for any other.
 int keypadDigit(std::uint8_t scan) {
@@ -160,8 +46,8 @@ std::optional<std::uint16_t> scanOfVirtualKey(std::uint16_t vk, bool& enhanced) 
   if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
     return key::scanCode(asciiKeyCode(static_cast<unsigned char>(vk)));
   }
-  if (vk >= 0x70 && vk <= 0x79) return static_cast<std::uint8_t>(0x3B + vk - 0x70);  // F1-F10
-  if (vk == 0x7A || vk == 0x7B) return static_cast<std::uint8_t>(0x57 + vk - 0x7A);  // F11, F12
+  if (vk >= 0x70 && vk <= 0x79) return static_cast<std::uint8_t>(key::scan::kF1 + vk - 0x70);
+  if (vk == 0x7A || vk == 0x7B) return vk == 0x7A ? key::scan::kF11 : key::scan::kF12;
   for (const VirtualKeyScan& k : kVirtualKeyScans) {
     if (k.virtualKey == vk) {
       enhanced = k.enhanced;
@@ -209,26 +95,23 @@ namespace {
 
 struct Lookup {
   std::optional<std::uint16_t> code;
-  Kind kind = Kind::None;
+  KeyKind kind = KeyKind::None;
 };
 
 Lookup lookUp(std::uint8_t scanCode, bool enhanced, std::uint32_t controlState) {
-  const Row* row = nullptr;
-  if (enhanced) {
-    if (scanCode < kGrayKeys.size()) row = &kGrayKeys[scanCode];
-  } else if (scanCode < kMain.size()) {
-    row = &kMain[scanCode];
-  }
-  if (!row || row->kind == Kind::None) return {};
+  const KeyRow* row = key::keyRow(scanCode, enhanced);
+  if (!row || row->kind == KeyKind::None) return {};
   bool shift = (controlState & kShift) != 0;
-  if (row->kind == Kind::Letter && (controlState & kCapsLock)) shift = !shift;
-  if (row->kind == Kind::Keypad && (controlState & kNumLock)) shift = !shift;
-  std::uint16_t code = (controlState & (kLeftAlt | kRightAlt))     ? row->alt
-                       : (controlState & (kLeftCtrl | kRightCtrl)) ? row->ctrl
-                       : shift                                     ? row->shift
-                                                                   : row->normal;
+  if (row->kind == KeyKind::Letter && (controlState & kCapsLock)) shift = !shift;
+  if (row->kind == KeyKind::Keypad && (controlState & kNumLock)) shift = !shift;
+  using enum key::Modifier;
+  key::Modifier m = (controlState & (kLeftAlt | kRightAlt))     ? Alt
+                    : (controlState & (kLeftCtrl | kRightCtrl)) ? Ctrl
+                    : shift                                     ? Shift
+                                                                : None;
+  std::uint16_t code = key::classic(row->with(m));
   if (code == 0) return {std::nullopt, row->kind};
-  return {classic(code), row->kind};
+  return {code, row->kind};
 }
 
 std::optional<std::uint8_t> cp437Byte(char16_t c) {
@@ -290,7 +173,7 @@ std::optional<std::uint16_t> KeyTranslator::translate(const ConsoleKeyEvent& eve
     return byte ? std::optional<std::uint16_t>(key::make(scan8, *byte)) : std::nullopt;
   }
   auto [code, kind] = lookUp(scan8, enhanced, state);
-  if (!code || alt || ctrl || kind == Kind::Keypad || enhanced) return code;
+  if (!code || alt || ctrl || kind == KeyKind::Keypad || enhanced) return code;
   // A character key types what the keyboard layout says, with the key's own scan code; a
   // dead key types nothing until the key after it.
   std::uint8_t ch = key::charCode(*code);

@@ -131,6 +131,15 @@ std::string dosNameIn(const std::vector<ListedName>& listing, std::u16string_vie
   return DirectorySpelling({host}).dosName(host).value_or(dosUpper(host));
 }
 
+std::string newDosNameIn(const std::vector<ListedName>& listing, std::u16string_view name) {
+  std::vector<std::string> names;
+  for (const ListedName& n : listing) {
+    names.push_back(utf8(n.name));
+    if (!n.shortName.empty()) names.push_back(utf8(n.shortName));
+  }
+  return DirectorySpelling(std::move(names)).newName(utf8(name));
+}
+
 std::optional<std::u16string> hostNameIn(const std::vector<ListedName>& listing,
                                          std::string_view dosName) {
   for (const ListedName& n : listing) {

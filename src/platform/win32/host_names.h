@@ -34,6 +34,9 @@ struct ListedName {
 // one, else the alias rule that the other hosts use.
 [[nodiscard]] std::string dosNameIn(const std::vector<ListedName>& listing,
                                     std::u16string_view name);
+// The DOS spelling of a name that is not in the directory: never a spelling of one that is.
+[[nodiscard]] std::string newDosNameIn(const std::vector<ListedName>& listing,
+                                       std::u16string_view name);
 // The host name that a DOS name stands for in the directory, if any.
 [[nodiscard]] std::optional<std::u16string> hostNameIn(const std::vector<ListedName>& listing,
                                                        std::string_view dosName);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_text.h"
+#include "platform/typed_path.h"
 #include "platform/win32/host_names.h"
 
 namespace dz::win32 {
@@ -148,10 +149,10 @@ std::optional<std::string> Win32Dos::currentDirectory(std::uint8_t drive) {
 }
 
 std::optional<HostPath> Win32Dos::hostPath(std::string_view typed) {
-  if (typed.empty()) return std::nullopt;
   std::u16string text = widen(typed);
-  DWORD attributes = GetFileAttributesW(wide(text));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  DWORD attributes = typed.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide(text));
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!isHostPathText(typed, {.exists = exists})) return std::nullopt;
   std::vector<wchar_t> buffer(MAX_PATH + 1);
   DWORD size =
       GetFullPathNameW(wide(text), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
@@ -162,9 +163,26 @@ std::optional<HostPath> Win32Dos::hostPath(std::string_view typed) {
   // A network path has no drive letter and so no DOS form.
   if (size < 3 || size > buffer.size() || buffer[1] != L':') return std::nullopt;
   std::u16string full = fromWide(buffer.data(), size);
-  auto drive = static_cast<char>(full[0] & ~0x20);
-  return HostPath{std::string(1, drive) + ":\\" + dosSpellingOf(full),
-                  (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  std::string drive = {static_cast<char>(full[0] & ~0x20), ':', '\\'};
+  if (exists) {
+    return HostPath{drive + dosSpellingOf(full), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  }
+  // The part that exists as Windows spells it, the rest spelled as new names, so that the
+  // message names what was typed and no alias leads to another file.
+  std::u16string existing = full.substr(0, 3);
+  std::vector<std::u16string> parts = split(full.substr(3));
+  std::size_t k = 0;
+  while (k < parts.size() && isDirectory(existing + parts[k])) {
+    existing += parts[k++] + u"\\";
+  }
+  std::string spelled = dosSpellingOf(existing);
+  std::vector<ListedName> listing = listDirectory(existing).value_or(std::vector<ListedName>{});
+  for (; k < parts.size(); ++k) {
+    if (!spelled.empty()) spelled += '\\';
+    spelled += newDosNameIn(listing, parts[k]);
+    listing.clear();  // below a missing name, nothing exists
+  }
+  return HostPath{drive + spelled, false};
 }
 
 std::pair<HANDLE, std::uint16_t> Win32Dos::openFile(std::string_view path, OpenMode mode) {

@@ -32,8 +32,9 @@ class Win32Dos final : public Dos {
 
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
-  // A Windows path that exists, in any spelling Windows takes ("C:\Program Files\TLV",
-  // "c:/games/tlv/tl.com", "My Games"), in its DOS form.
+  // A Windows path in any spelling Windows takes ("C:\Program Files\TLV",
+  // "c:/games/tlv/tl.com", "My Games"), in its DOS form, by the rule of
+  // platform/typed_path.h: one that does not exist is spelled as typed and is not found.
   std::optional<HostPath> hostPath(std::string_view typed) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;

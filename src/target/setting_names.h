@@ -1,13 +1,11 @@
 // The names the editors give settings on their screens, in one place: the screens show them,
 // and the settings text file writes and reads settings by them. Each is a character array, so
-// that a display script can take it as text.
+// that a display script can take it as text; none holds a control byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
-
-#include "screen/script.h"
 
 namespace dz::names {
 
@@ -27,6 +25,9 @@ inline constexpr char kOn[] = "ON";
 inline constexpr char kOff[] = "OFF";
 inline constexpr char kTreeFormat[] = "DIRECTORY TREE with FILE DIRECTORY";
 inline constexpr char kFileFormat[] = "FILE DIRECTORY";
+// Where the selector bar starts when the tree comes with the file directory; the other place
+// is the file directory itself.
+inline constexpr char kSelectorInTree[] = "DIRECTORY TREE";
 
 // The printer-code slots, in block order.
 inline constexpr char kPrinterReset[] = "PRINTER RESET";
@@ -55,10 +56,5 @@ static_assert([] {
   }
   return true;
 }());
-
-// A colour name as a display script: the names hold no control byte, so their bytes are one.
-inline ScriptView scriptOf(std::string_view name) {
-  return {reinterpret_cast<const std::uint8_t*>(name.data()), name.size()};
-}
 
 }  // namespace dz::names
