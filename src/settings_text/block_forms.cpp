@@ -103,7 +103,8 @@ constexpr std::array<std::string_view, kMacroKeyCount + 1> kMacroKeys = {
     names::kMacroKeys[8], names::kMacroKeys[9], kAfterEndKey};
 
 void macroBase(Bytes block) {
-  std::ranges::copy(emptyMacroBlock(), block.begin());
+  auto empty = emptyMacroBlock();
+  std::copy(empty.begin(), empty.end(), block.begin());
 }
 
 MacroBlockView macroView(ConstBytes block) {

@@ -22,15 +22,22 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-std::unique_ptr<RunningMachine> start(std::string& /*whyNot*/) {
+DriveSetup driveSetup(const std::vector<std::string>& driveOptions) {
+  DriveSetup setup;
+  if (!driveOptions.empty())
+    setup.refusal = "--drive is not for the page: its drive C: is what it opened";
+  return setup;
+}
+
+std::unique_ptr<RunningMachine> start(std::string& /*whyNot*/, const DriveMap& /*drives*/) {
   return std::make_unique<web::WebMachine>(dz_monochrome() ? kMonoCrtPort : kColorCrtPort);
 }
 
-std::unique_ptr<Dos> files() {
+std::unique_ptr<Dos> files(const DriveMap& /*drives*/) {
   return std::make_unique<web::WebDos>();
 }
 
-std::optional<std::string> hostPathOf(std::string_view /*dosPath*/) {
+std::optional<std::string> hostPathOf(std::string_view /*dosPath*/, const DriveMap& /*drives*/) {
   return std::nullopt;  // the page shows DOS paths only
 }
 
