@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -419,7 +420,135 @@ TEST(SettingsImportTest, AFailedWriteEndsWithTheStatusOfAnEditorsSave) {
   Imported result = imported(rig.dos(), "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n");
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.console.errors,
-            std::vector<std::string>{"Unable to read/write to file: D:\\UTIL\\TL.COM"});
+            (std::vector<std::string>{"Unable to read/write to file: D:\\UTIL\\TL.COM",
+                                      "Written, then put back as they were: colours for colour "
+                                      "adapters."}));
+  EXPECT_EQ(rig.file(), rig.original());
+}
+
+struct WriteFault {
+  std::string name;
+  std::function<void(MemoryDos&)> fault;
+  int exitCode;
+  std::vector<std::string> errors;                // after the line that names the failure
+  std::optional<std::vector<std::uint8_t>> file;  // nothing: as it was
+};
+
+void PrintTo(const WriteFault& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Three blocks change. Loading TL.COM opens it six times (the header and five blocks), so the
+// seventh open is the one that writes; its writes are the first three.
+class ImportWriteFaults : public ::testing::TestWithParam<WriteFault> {};
+
+constexpr std::string_view kThreeBlocks =
+    "[printer_codes]\nreset = \"1B 45\"\n"
+    "[preferences]\nverify = \"OFF\"\n"
+    "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n";
+constexpr int kWritingOpen = 7;
+constexpr std::size_t kPreferencesAt = 0x6108;
+
+TEST_P(ImportWriteFaults, LeaveTheBlocksAllWrittenOrAllPutBackAndSayWhich) {
+  const WriteFault& c = GetParam();
+  test::Rig rig("3.00");
+  c.fault(rig.dos());
+  Imported result = imported(rig.dos(), kThreeBlocks);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  ASSERT_FALSE(result.console.errors.empty());
+  EXPECT_EQ(
+      std::vector<std::string>(result.console.errors.begin() + 1, result.console.errors.end()),
+      c.errors);
+  EXPECT_EQ(rig.file(), c.file.value_or(rig.original()));
+  EXPECT_EQ(rig.dos().openFiles(), 0);
+  EXPECT_TRUE(result.console.output.empty());
+}
+
+std::vector<std::uint8_t> cutAt(std::size_t size) {
+  std::vector<std::uint8_t> bytes = test::sampleFile("3.00");
+  bytes.resize(size);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ImportWriteFaults,
+    ::testing::ValuesIn(std::vector<WriteFault>{
+        {"IoErrorInTheSecondBlock",
+         [](MemoryDos& d) { d.shortWrite(2, 1); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences.",
+          "Not written: colours for colour adapters."},
+         std::nullopt},
+        {"FullDiskAtTheFirstBlock",
+         [](MemoryDos& d) { d.shortWrite(1, 0); },
+         101,
+         {"Written, then put back as they were: printer codes.",
+          "Not written: preferences, colours for colour adapters."},
+         std::nullopt},
+        {"FailedFlush",
+         [](MemoryDos& d) { d.failFlush(1, 5); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences, colours for colour "
+          "adapters."},
+         std::nullopt},
+        {"FailedCloseAfterTheFlush",
+         [](MemoryDos& d) { d.failClose(kWritingOpen, 5); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences, colours for colour "
+          "adapters."},
+         std::nullopt},
+        {"PutBackThatCannotBeFlushed",
+         [](MemoryDos& d) {
+           d.shortWrite(3, 0);
+           d.failFlush(1, 5);
+         },
+         101,
+         {"Written and not put back, TL.COM may hold them in part: printer codes, preferences, "
+          "colours for colour adapters."},
+         std::nullopt},
+        {"RefusedOpen", [](MemoryDos& d) { d.failOpen(kWritingOpen, 13); }, 13, {}, std::nullopt},
+        {"ReplacedBeforeTheWrites",
+         [](MemoryDos& d) {
+           d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
+             m.addFile(test::kTargetPath, test::sampleFile("3.00"));
+           });
+         },
+         102,
+         {},
+         std::nullopt},
+        {"AnotherVersionCopiedInPlace",
+         [](MemoryDos& d) {
+           d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
+             m.overwriteFile(test::kTargetPath, test::sampleFile("2.51"));
+           });
+         },
+         102,
+         {},
+         test::sampleFile("2.51")},
+        {"CutByAnotherWriterDuringTheSecondBlock",
+         [](MemoryDos& d) {
+           d.duringWrite(2, [](MemoryDos& m) {
+             m.overwriteFile(test::kTargetPath, cutAt(kPreferencesAt + 1));
+           });
+         },
+         102,
+         {"Another program changed the size of TL.COM while it was written.",
+          "Written, then put back as they were: preferences.",
+          "Written and not put back, TL.COM may hold them in part: printer codes.",
+          "Not written: colours for colour adapters."},
+         cutAt(kPreferencesAt + 3)},
+    }),
+    [](const ::testing::TestParamInfo<WriteFault>& param) { return param.param.name; });
+
+TEST(SettingsImportTest, SignalsWaitFromTheFirstWriteToTheEndOnly) {
+  test::Rig rig("3.00");
+  ASSERT_EQ(imported(rig.dos(), kThreeBlocks, true).exitCode, 0);
+  EXPECT_FALSE(rig.dos().holdsEndingSignals()) << "a dry run writes nothing";
+  ASSERT_EQ(imported(rig.dos(), "[preferences]\nverify = \"MAYBE\"\n").exitCode, 1);
+  EXPECT_FALSE(rig.dos().holdsEndingSignals()) << "a refused text writes nothing";
+  ASSERT_EQ(imported(rig.dos(), kThreeBlocks).exitCode, 0);
+  EXPECT_TRUE(rig.dos().holdsEndingSignals());
+  EXPECT_EQ(rig.dos().writes(), 3);
 }
 
 struct ErrorCase {

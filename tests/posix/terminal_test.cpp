@@ -432,7 +432,8 @@ TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
       dir_.write("new", replacement);
       std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
     }
-    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    // The save fails and stays failed when tried again; leaving then ends with its status.
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s", " ", "s", " ", "\x1b", "n"}) {
       session.send(key);
       if (!session.settle()) break;
     }
@@ -664,7 +665,7 @@ TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
     limited.fileSizeLimit = limit;
     PtySession session(launch(), limited);
     ASSERT_TRUE(session.settle());
-    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s", " ", "\x1b", "n"}) {
       session.send(key);
       if (!session.settle()) break;
     }

@@ -122,6 +122,13 @@ class MemoryDos final : public Dos {
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
   void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
+  // What another process does to the file of the nth write between the write's check that
+  // the bytes fit in place and the bytes themselves, which then land as a host puts them.
+  void duringWrite(int nth, std::function<void(MemoryDos&)> change) {
+    writeChanges_[nth] = std::move(change);
+  }
+  // Whether the signals that would end the process are held, and until the end.
+  bool holdsEndingSignals() const { return holding_; }
   // What another process does to the files just before the nth open.
   void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
     openChanges_[nth] = std::move(change);
@@ -145,6 +152,7 @@ class MemoryDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override { holding_ = true; }
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
   static std::optional<std::string> normalize(std::string_view path);
@@ -177,6 +185,8 @@ class MemoryDos final : public Dos {
   std::map<int, std::uint16_t> seekFaults_;
   std::map<int, std::uint16_t> flushFaults_;
   std::map<int, std::function<void(MemoryDos&)>> openChanges_;
+  std::map<int, std::function<void(MemoryDos&)>> writeChanges_;
+  bool holding_ = false;
   int nextHandle_ = 5;
   std::uint64_t nextFileId_ = 1;
   static constexpr int kMaxOpen = 15;  // as a DOS with FILES=20 leaves a program

@@ -3,6 +3,7 @@
 // compatibility layer for DOS programs maps it.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -91,6 +92,7 @@ class HostDos final : public Dos {
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  std::string hostName(std::string_view dosPath) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
@@ -98,6 +100,7 @@ class HostDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override;
 
  private:
   struct Handle {
@@ -107,6 +110,8 @@ class HostDos final : public Dos {
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
   DriveMap drives_;
+  bool holding_ = false;
+  sigset_t unheld_{};  // the mask before the signals were held
 };
 
 }  // namespace dz::posix
