@@ -339,7 +339,7 @@ const FileFailure kFileFailures[] = {
          d.overwriteFile(test::kTargetPath, cut);
        });
      },
-     typed("1s"),
+     typed("1s") + kLeaveAfterSave,
      102,
      std::nullopt,
      {},

@@ -55,8 +55,10 @@ inline constexpr std::size_t kTextFileLimit = 1 << 20;
 // Paths of text files are host paths as typed.
 [[nodiscard]] std::optional<std::string> readTextFile(const std::string& path, std::string& whyNot);
 
-// Writes `text` to a new file, or over an existing one only when `replace`; false, with the
-// reason, when it could not be written whole.
+// Writes `text` to a new file, or over an existing one only when `replace`, whole or not at all,
+// whatever signal comes meanwhile; false, with the reason, when it could not be written whole. A
+// replaced file keeps its owner and group where this process may give them; `whyNot` says so after
+// a success when it could not.
 [[nodiscard]] bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                                  std::string& whyNot);
 

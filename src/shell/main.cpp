@@ -111,7 +111,7 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
       break;
   }
   if (status != 0) return status;
-  if (!request.output) return print(console.output().c_str());
+  if (!request.output || *request.output == "-") return print(console.output().c_str());
   const std::string& file = *request.output;
   if (console.targetHostPath() && dz::host::sameHostFile(file, *console.targetHostPath())) {
     return fail("refusing to write the settings text over TL.COM itself: " + file);
@@ -119,6 +119,9 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
   std::string whyNot;
   if (!dz::host::writeTextFile(file, console.output(), request.force, whyNot)) {
     return fail("cannot write " + file + ": " + whyNot);
+  }
+  if (!whyNot.empty()) {
+    std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(file + ": " + whyNot).c_str());
   }
   return 0;
 }

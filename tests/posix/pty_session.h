@@ -78,9 +78,6 @@ class PtySession {
   // Until the terminal has received `bytes` at or after the offset `from` of the output, from
   // the program or a process it left behind; false if they never came.
   bool received(std::string_view bytes, std::size_t from = 0);
-  // Until the program has written nothing for `calm`; false if it ended first. The stand-in
-  // for settle where the waiting cannot be seen.
-  bool quiet(std::chrono::milliseconds calm);
   // Until the program ends, reading all it writes.
   Finish finish();
   void resize(int rows, int cols);
@@ -89,6 +86,13 @@ class PtySession {
   void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
+  // Until the program has taken every signal sent to it: their handlers have begun. Signals
+  // that are pending together are delivered lowest number first; one sent after this comes
+  // after those.
+  bool signalsTaken();
+  // Until the program waits, with a timeout, for the terminal to take its output, as it does
+  // when output is suspended.
+  bool waitsForOutput();
 
   VtScreen& screen() { return screen_; }
   // Every byte the program has written so far: how many, and what.
@@ -102,6 +106,8 @@ class PtySession {
 
  private:
   bool drain();
+  // Until `holds`, reading what the program writes meanwhile; false if it ended first.
+  bool until(const std::function<bool()>& holds);
   bool waitingForKey() const;
   void awaitOutput() const;
   bool ended();

@@ -2,6 +2,7 @@
 // temporary directory, the settings text in another file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -46,6 +47,16 @@ TEST(SettingsCommands, ExportEditOneColourImportChangesExactlyThatByte) {
   std::vector<std::uint8_t> expected = sample();
   expected[0x6459 + 3] = 0xCE;
   EXPECT_EQ(readHostFile(tl), expected);
+}
+
+TEST(SettingsCommands, OutputToDashIsStandardOutput) {
+  TempDir dir;
+  dir.write("TL.COM", sample());
+  WorkingDirectory in(dir.path(), dir.path());
+  auto [code, errors] = runWithoutTerminal({"--export", "-o", "-", dir.path()}, dir / "out.toml");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_NE(textOf(dir / "out.toml").find("\n[preferences]\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "-"));
 }
 
 TEST(SettingsCommands, ARefusedTextSaysWhereAndLeavesTLCOMAsItWas) {

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
@@ -573,8 +572,8 @@ TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
   PtySession session(launch());
   ASSERT_TRUE(session.settle());
   session.signal(SIGTSTP);
+  // Stopped, it writes nothing more: what it wrote before is read.
   ASSERT_TRUE(session.waitStopped());
-  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
   std::size_t written = session.bytesWritten();
   session.send("ls\r");
   // The line discipline takes the typed line, and echoes it, in its own time after the write.
@@ -626,7 +625,7 @@ TEST_F(Program, ContinueWithOutputBlockedStillLetsTerminationEndIt) {
       session.signal(SIGCONT);
     }
     // Lower-numbered, the termination would otherwise be delivered first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(session.signalsTaken()) << static_cast<int>(group);
     session.signal(SIGTERM);
     Finish end = session.finish();
     session.suspendOutput(false);
@@ -646,7 +645,7 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
   ASSERT_TRUE(session.settle());
   session.suspendOutput(true);
   session.send(kAltX);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(session.waitsForOutput());
   session.signal(SIGTERM);
   Finish end = session.finish();
   session.suspendOutput(false);
