@@ -206,10 +206,13 @@ test('a file changed since it was read is refused at the save', async () => {
     await w.close();
   }, other);
   await press(page, 's');
-  assert.match(await sessionEnded(page), /exit code 102/);
-  assert.deepEqual(await privateFile(page, 'TL.COM'), other);
   const rows = await screenRows(page);
-  assert.ok(rows.some((r) => r.includes('C:\\TL.COM')), rows.join('\n'));
+  assert.match(rows[17], /ERROR - Not saved, replaced or moved: C:\\TL\.COM/, rows.join('\n'));
+  assert.deepEqual(await privateFile(page, 'TL.COM'), other);
+  // Any key takes the error away; then leave without saving.
+  await press(page, 'x', 'x', 'n', K.altX.browser);
+  await sessionEnded(page);
+  assert.deepEqual(await privateFile(page, 'TL.COM'), other);
   await page.close();
 });
 
