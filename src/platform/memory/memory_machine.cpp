@@ -100,6 +100,10 @@ void MemoryDos::moveFile(std::string_view from, std::string_view to) {
   files_[*destination] = std::move(file);
 }
 
+void MemoryDos::copyUpOnWrite(std::string_view path) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].lowerLayer = true;
+}
+
 void MemoryDos::removeFile(std::string_view path) {
   if (auto key = normalize(path)) files_.erase(*key);
 }
@@ -162,6 +166,10 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (file == files_.end()) return {-1, dos_error::kNotFound};
   if (writesFile(mode) && file->second.readOnly) return {-1, dos_error::kAccessDenied};
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
+  if (writesFile(mode) && file->second.lowerLayer) {
+    file->second.lowerLayer = false;
+    file->second.id = nextFileId_++;
+  }
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
   return {handle, dos_error::kNone,
