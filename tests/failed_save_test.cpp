@@ -15,6 +15,7 @@
 #include "support/harness.h"
 #include "support/keys.h"
 #include "support/screen_dump.h"
+#include "support/versions.h"
 #include "target/target_file.h"
 
 namespace dz {
@@ -153,6 +154,22 @@ INSTANTIATE_TEST_SUITE_P(EditorsAndFaults, FailedSaveTest,
                            return std::string(std::get<0>(param.param).name) + "_" +
                                   std::string(std::get<1>(param.param).name);
                          });
+
+// Another writer cut the file during the write: the same file, yet not the TL.COM that was
+// read, so a second S opens nothing.
+TEST(FailedSaveTest, AFileCutDuringTheWriteIsNeverOpenedAgain) {
+  test::Rig rig("3.00");
+  const std::size_t cutAt = test::offsetOf("3.00", Block::PrinterCodes) + 1;
+  rig.dos().duringWrite(1, [&](MemoryDos& d) {
+    std::vector<std::uint8_t> cut = d.contents(test::kTargetPath);
+    cut.resize(cutAt);
+    d.overwriteFile(test::kTargetPath, cut);
+  });
+  for (std::uint16_t k : typed("1\r0\rS S ") + Keys{key::kEsc} + typed("N")) rig.keys().press(k);
+  EXPECT_EQ(rig.run().exitCode, kStatusFileReplaced);
+  EXPECT_EQ(rig.dos().opens(), 3);
+  EXPECT_EQ(rig.dos().writes(), 1);
+}
 
 // A good save after a failed one clears it: leaving later ends the run with 0.
 TEST(FailedSaveTest, AGoodSaveAfterAFailedOneLeavesNoStatus) {

@@ -76,6 +76,9 @@ struct HelpText {
   std::string_view paths;
   std::string_view keyTest;
   std::string_view host;
+  // What to do about a drive letter that is not there, '?' standing for the letter: the end
+  // of the hint that a run ended on it gives.
+  std::string_view missingDrive;
 };
 [[nodiscard]] HelpText helpText();
 

@@ -7,6 +7,7 @@
 #include "settings_text/block_forms.h"
 #include "settings_text/settings_file.h"
 #include "settings_text/text_forms.h"
+#include "target/closing.h"
 #include "target/macro_block.h"
 #include "target/printer_block.h"
 #include "target/setting_names.h"
@@ -31,6 +32,7 @@ class Target {
   Target(Dos& dos, Console& console) : file_(dos), console_(console) {}
 
   bool load(std::optional<std::string_view> directory, bool forWriting = false) {
+    typed_ = directory;
     if (!file_.locate(directory, forWriting)) return fail();
     blocks_.map = file_.targetMap;
     for (std::size_t b = 0; b < kBlockCount; ++b) {
@@ -47,13 +49,22 @@ class Target {
   const FileBlocks& blocks() const { return blocks_; }
   TargetFile& file() { return file_; }
 
+  // Loading TL.COM failed: what and on which file, and what to try.
   bool fail() {
+    for (const std::string& line : closingLines(file_, {typed_, console_.missingDriveHint()})) {
+      console_.error(line);
+    }
+    return false;
+  }
+  // A write failed: the lines that follow say what became of each block.
+  bool failWriting() {
     console_.error(std::string(file_.statusMessage()) + ": " + name());
     return false;
   }
 
  private:
   TargetFile file_;
+  std::optional<std::string_view> typed_;
   Console& console_;
   FileBlocks blocks_;
 };
@@ -83,10 +94,10 @@ class ImportWrites {
 
   bool run() {
     std::optional<int> handle = file_.openTarget(OpenMode::ReadWrite);
-    if (!handle) return target_.fail();
+    if (!handle) return target_.failWriting();
     if (!file_.holdsIdentifiedVersion(*handle)) {
       (void)dos_.close(*handle);
-      return target_.fail();
+      return target_.failWriting();
     }
     dos_.holdEndingSignals();
     std::int16_t status = 0;
@@ -105,7 +116,7 @@ class ImportWrites {
       status = kStatusShortTransfer;
     }
     file_.exitStatus = status;
-    target_.fail();
+    target_.failWriting();
     if (resized_)
       console_.error("Another program changed the size of TL.COM while it was written.");
     putBack(open ? handle : file_.openTarget(OpenMode::ReadWrite));

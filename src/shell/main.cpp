@@ -63,8 +63,9 @@ class HostConsole final : public dz::settings::Console {
   // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
     std::string shown = dz::settings::printable(line);
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "dudazavu: %s\n", shown.c_str());
   }
+  std::string_view missingDriveHint() override { return dz::host::helpText().missingDrive; }
   std::string pathName(std::string_view dosPath) override {
     std::optional<std::string> host = dz::host::hostPathOf(dosPath, drives_);
     if (host) targetHostPath_ = *host;
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   dz::Machine services = machine->machine();
-  int status = dz::runDudazavu(services, argument);
+  dz::RunEnd end = dz::runDudazavu(services, argument, dz::host::helpText().missingDrive);
   machine->finish();
-  return status;
+  for (const std::string& line : end.closing) (void)fail(line);
+  return end.status;
 }

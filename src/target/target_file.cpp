@@ -215,6 +215,7 @@ void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t 
   // A written file that cannot be flushed to stable storage may not hold the settings.
   if (dos_.close(*handle) != dos_error::kNone && status == 0) status = kStatusShortTransfer;
   if (status != 0) exitStatus = status;
+  if (status == kStatusFileReplaced) replaced = true;
 }
 
 }  // namespace dz

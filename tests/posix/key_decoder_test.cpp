@@ -386,10 +386,11 @@ TEST(RecordedTerminals, EveryKeyOfItsOwnBytesGivesItsPcCode) {
 
 // Rows in the recorded file's form for terminals that are not in it, each showing one rule
 // rather than one terminal: PuTTY's Ctrl with the arrows (the cursor keys in normal mode), the
-// erase character deciding what 0x08 and 0x7F are, and sequences that no PC key has, which
-// are swallowed whole.
+// erase character deciding what 0x08 and 0x7F are, sequences that no PC key has, which are
+// swallowed whole, and PuTTY's SCO keys, which need TERM to say so, as no built-in rule does.
 struct RuleRow {
   std::string terminal;
+  std::string term;  // whose description's key strings are used, if any
   std::uint8_t erase;
   std::string key;
   std::string bytes;
@@ -398,25 +399,52 @@ struct RuleRow {
 
 TEST(RecordedStyleRows, EachRuleGivesThePcCode) {
   const std::vector<RuleRow> rows = {
-      {"putty/default", 0x7F, "Up", "\x1b[A", {key::kUp}},
-      {"putty/default", 0x7F, "Ctrl+Up", "\x1bOA", {}},
-      {"putty/default", 0x7F, "Ctrl+Down", "\x1bOB", {}},
-      {"putty/default", 0x7F, "Ctrl+Right", "\x1bOC", {key::kCtrlRight}},
-      {"putty/default", 0x7F, "Ctrl+Left", "\x1bOD", {key::kCtrlLeft}},
-      {"putty/default", 0x7F, "BackSpace", "\x7f", {key::kBackspace}},
-      {"putty/default", 0x7F, "Ctrl+BackSpace", "\b", {key::kCtrlBackspace}},
-      {"putty/backspace-is-ctrl-h", 0x08, "BackSpace", "\b", {key::kBackspace}},
-      {"putty/backspace-is-ctrl-h", 0x08, "Ctrl+BackSpace", "\x7f", {key::kCtrlBackspace}},
-      {"terminology/default", 0x7F, "Alt+F1", "\x1b[O3P", {key::function(1, key::Modifier::Alt)}},
-      {"terminology/default", 0x7F, "Alt+F4", "\x1b[O3S", {key::function(4, key::Modifier::Alt)}},
-      {"any/unknown", 0x7F, "a key number no PC key has", "\x1b[99;5~", {}},
-      {"any/unknown", 0x7F, "five numbers", "\x1b[1;2;3;4;5~", {}},
-      {"any/unknown", 0x7F, "runaway", "\x1b[" + std::string(40, '1') + ";2~", {}},
-      {"any/unknown", 0x7F, "CSI O, then x", "\x1b[Ox", {0x2D78}},
+      {"putty/default", "", 0x7F, "Up", "\x1b[A", {key::kUp}},
+      {"putty/default", "", 0x7F, "Ctrl+Up", "\x1bOA", {}},
+      {"putty/default", "", 0x7F, "Ctrl+Down", "\x1bOB", {}},
+      {"putty/default", "", 0x7F, "Ctrl+Right", "\x1bOC", {key::kCtrlRight}},
+      {"putty/default", "", 0x7F, "Ctrl+Left", "\x1bOD", {key::kCtrlLeft}},
+      {"putty/default", "", 0x7F, "BackSpace", "\x7f", {key::kBackspace}},
+      {"putty/default", "", 0x7F, "Ctrl+BackSpace", "\b", {key::kCtrlBackspace}},
+      {"putty/backspace-is-ctrl-h", "", 0x08, "BackSpace", "\b", {key::kBackspace}},
+      {"putty/backspace-is-ctrl-h", "", 0x08, "Ctrl+BackSpace", "\x7f", {key::kCtrlBackspace}},
+      {"terminology/default",
+       "",
+       0x7F,
+       "Alt+F1",
+       "\x1b[O3P",
+       {key::function(1, key::Modifier::Alt)}},
+      {"terminology/default",
+       "",
+       0x7F,
+       "Alt+F4",
+       "\x1b[O3S",
+       {key::function(4, key::Modifier::Alt)}},
+      {"any/unknown", "", 0x7F, "a key number no PC key has", "\x1b[99;5~", {}},
+      {"any/unknown", "", 0x7F, "five numbers", "\x1b[1;2;3;4;5~", {}},
+      {"any/unknown", "", 0x7F, "runaway", "\x1b[" + std::string(40, '1') + ";2~", {}},
+      {"any/unknown", "", 0x7F, "CSI O, then x", "\x1b[Ox", {0x2D78}},
+      {"putty/default", "xterm", 0x7F, "Ctrl+Left", "\x1bOD", {key::kCtrlLeft}},
+      {"putty/default", "putty", 0x7F, "Ctrl+Right", "\x1bOC", {key::kCtrlRight}},
+      {"putty/default", "putty", 0x7F, "Ctrl+Up", "\x1bOA", {}},
+      {"putty/sco", "scoansi", 0x7F, "F1", "\x1b[M", {F(1)}},
+      {"putty/sco",
+       "scoansi",
+       0x7F,
+       "Shift+F1",
+       "\x1b[Y",
+       {key::function(1, key::Modifier::Shift)}},
+      {"putty/sco", "scoansi", 0x7F, "Ctrl+F1", "\x1b[k", {key::function(1, key::Modifier::Ctrl)}},
+      {"putty/sco", "scoansi", 0x7F, "PgDn", "\x1b[G", {key::kPgDn}},
+      {"putty/sco", "scoansi", 0x7F, "Ins", "\x1b[L", {key::kIns}},
   };
   for (const RuleRow& row : rows) {
     KeyDecoder::Settings settings;
     settings.erase = row.erase;
+    if (!row.term.empty()) {
+      settings.sequences = describedKeys(TerminalDescription::load(row.term));
+      ASSERT_FALSE(settings.sequences.empty()) << "no terminfo entry " << row.term;
+    }
     for (std::size_t cut = 0; cut < row.bytes.size(); ++cut) {
       std::vector<std::string> reads = {row.bytes};
       if (cut > 0) reads = {row.bytes.substr(0, cut), row.bytes.substr(cut)};

@@ -20,6 +20,7 @@ const std::string kMetaSendsEscapeQuery = "\x1b[?1036$p";
 const std::string kProtocolQuery = "\x1b[?u";
 const std::string kDisambiguate = "\x1b[>1u";
 const std::string kDisambiguateOff = "\x1b[<u";
+const std::string kNormalCursorKeys = "\x1b[?1l";
 // What a terminal with the keyboard protocol answers to its query.
 const std::string kProtocolAnswer = "\x1b[?0u";
 
@@ -201,6 +202,9 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
     std::string after = session.output().substr(pushed);
     EXPECT_NE(after.find(kDisambiguateOff), std::string::npos) << what;
     EXPECT_NE(after.find(kMetaSendsEscapeOff), std::string::npos) << what;
+    EXPECT_NE(session.output().substr(0, pushed).find(kNormalCursorKeys), std::string::npos)
+        << what;
+    EXPECT_NE(after.find(kNormalCursorKeys), std::string::npos) << what;
   }
   setrlimit(RLIMIT_CORE, &cores);
 }
@@ -224,6 +228,7 @@ TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
   std::string continued = session.output().substr(mark);
   EXPECT_NE(continued.find(kDisambiguate), std::string::npos);
   EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
+  EXPECT_NE(continued.find(kNormalCursorKeys), std::string::npos);
   session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
   EXPECT_EQ(session.finish().code, 0);
 }

@@ -96,6 +96,11 @@ bool signalPending(pid_t pid) {
     if (out < 0 || dup2(out, 1) < 0) _exit(124);
     close(out);
   }
+  if (!around.errors.empty()) {
+    int err = open(around.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+    if (err < 0 || dup2(err, 2) < 0) _exit(124);
+    close(err);
+  }
   if (around.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(around.fileSizeLimit),
                  static_cast<rlim_t>(around.fileSizeLimit)};

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "target/version.h"
 #include "vterm_screen.h"
 
 namespace dz::test {
@@ -46,6 +47,7 @@ enum class Group {
 struct Surroundings {
   Group group = Group::Job;
   std::string output;        // a file for standard output instead of the terminal
+  std::string errors;        // a file, made afresh, for standard error instead of the terminal
   long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
   bool withoutRoot = false;  // root's privileges given up, so that permission bits count
   std::string program;       // looked up in PATH and run instead of the program under test
@@ -136,10 +138,10 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
 inline constexpr std::array<const char*, 10> kFirstPrinterCodeToEscBang = {
     "1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"};
 inline std::vector<std::uint8_t> withFirstPrinterCodeEscBang(std::vector<std::uint8_t> file) {
-  constexpr std::size_t kPrinterCodes = 0x6284;
-  file[kPrinterCodes + 0] = 2;
-  file[kPrinterCodes + 1] = 0x1B;
-  file[kPrinterCodes + 2] = 0x21;
+  const std::size_t printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  file[printerCodes + 0] = 2;
+  file[printerCodes + 1] = 0x1B;
+  file[printerCodes + 2] = 0x21;
   return file;
 }
 

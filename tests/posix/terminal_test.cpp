@@ -217,7 +217,11 @@ TEST_F(Program, TheClosingMessageComesOnTheUsersScreen) {
   EXPECT_TRUE(shellScreenBackWith(
       session,
       {kFarewell, "", "TOLVANE program file not found", "at: Z:\\" + spelling() + "\\TL.COM",
-       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"}));
+       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM",
+       "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM",
+       "dudazavu: typed: " + dir_.path(), "dudazavu: host path: " + dir_ / "TL.COM",
+       "dudazavu: looked in: " + dir_.path(),
+       "dudazavu: try: give dudazavu the directory that holds TL.COM"}));
 }
 
 TEST_F(Program, UnknownVersionGives100AndTheHints) {
@@ -235,7 +239,9 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  // Below the farewell, once the terminal is given back, the closing lines of standard error.
+  EXPECT_EQ(s.row(5), "dudazavu: Unknown TOLVANE version: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(6), "dudazavu: typed: " + dir_.path());
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
@@ -529,10 +535,7 @@ TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
 TEST_F(Program, TerminationInAnEditorKeepsTheLastSaveAndRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     sample("3.00");
-    std::vector<std::uint8_t> saved = readHostFile(dir_ / "TL.COM");
-    saved[0x6284 + 0] = 2;
-    saved[0x6284 + 1] = 0x1B;
-    saved[0x6284 + 2] = 0x21;
+    std::vector<std::uint8_t> saved = withFirstPrinterCodeEscBang(readHostFile(dir_ / "TL.COM"));
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     // A printer code saved, then another typed but not saved when the signal comes.
@@ -656,8 +659,8 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
 // With `ulimit -f` below the block, or inside it, where the kernel would take the block's
 // first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  constexpr long kPrinterCodes = 0x6284;
-  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+  const long printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  for (long limit : {10L * 1024, printerCodes + 10}) {
     sample("3.00");
     std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
     Surroundings limited;
@@ -831,7 +834,7 @@ TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  EXPECT_EQ(s.row(5), "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM");
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {

@@ -140,6 +140,15 @@ std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   return it->second;
 }
 
+std::string MemoryDos::hostName(std::string_view dosPath) {
+  auto folder = dosPath.size() < 2 || dosPath[1] != ':' ? hostFolders_.end()
+                                                        : hostFolders_.find(dosUpper(dosPath[0]));
+  if (folder == hostFolders_.end()) return std::string(dosPath);
+  std::string host = folder->second;
+  for (const std::string& name : resolveDots(dosPath.substr(2), '\\')) host += "/" + name;
+  return host;
+}
+
 std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
   auto it = hostPaths_.find(typed);
   if (it == hostPaths_.end()) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cell_store.h"
+#include "platform/dos_text.h"
 #include "platform/machine.h"
 
 namespace dz {
@@ -105,6 +106,10 @@ class MemoryDos final : public Dos {
   void setReadOnly(std::string_view path, bool readOnly);
   // A text that this machine's host reads as a path of its own, and what it names there.
   void addHostPath(std::string typed, HostPath meaning) { hostPaths_[std::move(typed)] = meaning; }
+  // The host folder that a drive's root is, so that its paths have host names ("/home/me").
+  void setHostFolder(char drive, std::string folder) {
+    hostFolders_[dosUpper(drive)] = std::move(folder);
+  }
   [[nodiscard]] bool exists(std::string_view path) const;
   // Every file's path, in order.
   [[nodiscard]] std::vector<std::string> paths() const;
@@ -148,6 +153,8 @@ class MemoryDos final : public Dos {
   std::uint8_t currentDrive() override { return currentDrive_; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  // Under the host folder given to the path's drive, if one is.
+  std::string hostName(std::string_view dosPath) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
@@ -182,6 +189,7 @@ class MemoryDos final : public Dos {
   std::map<std::string, bool> directories_;
   std::map<int, Handle> handles_;
   std::map<std::string, HostPath, std::less<>> hostPaths_;
+  std::map<char, std::string> hostFolders_;
   std::map<int, std::uint16_t> openFaults_;
   std::map<int, std::size_t> readFaults_;
   std::map<int, std::size_t> writeFaults_;

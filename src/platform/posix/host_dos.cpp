@@ -290,6 +290,16 @@ std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListing
   return host;
 }
 
+std::optional<std::string> hostNameOf(std::string_view dosPath, const DriveMap& drives) {
+  if (auto host = hostPathOf(dosPath, nullptr, drives)) return host;
+  std::size_t slash = dosPath.rfind('\\');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto directory = hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
+  if (!directory) return std::nullopt;
+  return (directory->ends_with('/') ? *directory : *directory + "/") +
+         std::string(dosPath.substr(slash + 1));
+}
+
 std::optional<std::string> dosPathOf(std::string_view absoluteHostPath, const DriveMap& drives,
                                      DirectoryListings* listings) {
   std::optional<std::uint8_t> drive = driveHolding(drives, absoluteHostPath);
@@ -341,7 +351,7 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
 }
 
 std::string HostDos::hostName(std::string_view dosPath) {
-  return hostPathOf(dosPath, &listings_, drives_).value_or(std::string(dosPath));
+  return hostNameOf(dosPath, drives_).value_or(std::string(dosPath));
 }
 
 bool HostDos::canOpenForWriting(std::string_view path) {

@@ -74,6 +74,11 @@ class DirectoryListings {
                                                     DirectoryListings* listings = nullptr,
                                                     const DriveMap& drives = {});
 
+// The host path of a DOS path for messages: for a missing file, its name in the host path of
+// its directory; nothing when not even the directory is there.
+[[nodiscard]] std::optional<std::string> hostNameOf(std::string_view dosPath,
+                                                    const DriveMap& drives);
+
 // An absolute physical host path in DOS form on its drive ("C:\TOLVANE"); nothing for one
 // that no drive holds.
 [[nodiscard]] std::optional<std::string> dosPathOf(std::string_view absoluteHostPath,
