@@ -24,7 +24,7 @@ using enum ColorElement;
 struct SelectorRig {
   explicit SelectorRig(const Block16& block, std::uint16_t crtPort = kColorCrtPort)
       : memory(crtPort), machine(memory.machine()), session(machine) {
-    std::ranges::copy(block, session.target.blockBuffer.begin());
+    std::copy(block.begin(), block.end(), session.target.blockBuffer.begin());
   }
   Block16 block() const {
     Block16 out{};
