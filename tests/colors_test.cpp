@@ -14,6 +14,7 @@
 #include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
+#include "support/versions.h"
 
 namespace dz {
 namespace {
@@ -25,8 +26,8 @@ using test::with;
 using test::withBlock;
 using Block16 = std::array<std::uint8_t, 16>;
 
-constexpr std::uint32_t kMonoOffset = 0x60F7;
-constexpr std::uint32_t kColorOffset = 0x6459;
+const std::uint32_t kMonoOffset = test::offsetOf("3.00", Block::MonoColors);
+const std::uint32_t kColorOffset = test::offsetOf("3.00", Block::ColorColors);
 
 // A key press: a letter or digit as typed, or a key code.
 using Press = std::variant<const char*, std::uint16_t>;
@@ -359,7 +360,9 @@ TEST(ColorEditorTest, AVersionWithoutTheSetOfTheAdapterIsLeftAlone) {
   Machine machine = memory.machine();
   Session session(machine);
   session.target.targetPath = test::kTargetPath;
-  session.target.targetMap = VersionMap{"3.00", {0x6284, 0x6144, 0x6108, kMonoOffset, 0}};
+  // 3.00 as if it had no colour set.
+  session.target.targetMap = test::mapOf("3.00");
+  session.target.targetMap.offsets[static_cast<std::size_t>(Block::ColorColors)] = 0;
   editColors(session);
   EXPECT_EQ(session.target.exitStatus, 0);
   EXPECT_EQ(memory.dos.contents(test::kTargetPath), file);

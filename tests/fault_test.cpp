@@ -32,6 +32,11 @@ using test::distinctSource;
 using test::typed;
 using test::operator+;
 
+// After a save: a failed one leaves the editor open under its error line, which the blank
+// dismisses; Esc and N then leave without saving. In the main menu, after a good save, the
+// three keys do nothing.
+const test::Keys kLeaveAfterSave = typed(" ") + test::Keys{key::kEsc} + typed("N");
+
 std::ostream& operator<<(std::ostream& out, const Session& s) {
   return out << s.name << " on " << s.version;
 }
@@ -169,7 +174,7 @@ TEST(FileIdentityTest, OnlyTheFileIdentifiedAtStartIsEverWritten) {
        false},
   };
   const std::vector<Session> sessions = {
-      {"printer codes", "3.00", typed("1\r0\rS")},
+      {"printer codes", "3.00", typed("1\r0\rS") + kLeaveAfterSave},
       {"transfer", "3.00", typed("CA:\\TL.COM\rYYNNNx")},
   };
   for (const Session& session : sessions) {
@@ -213,8 +218,9 @@ TEST(FileIdentityTest, OnlyTheFileIdentifiedAtStartIsEverWritten) {
 // file, so that a block at the earlier one's offset would fit.
 TEST(FileIdentityTest, AnotherVersionCopiedOverItInPlaceIsNeverWritten) {
   const std::vector<std::uint8_t> stranger = test::sampleFile("3.00");
-  for (const Session& session : {Session{"printer codes", "1.01", typed("1\r0\rS")},
-                                 Session{"transfer", "2.51", typed("CA:\\TL.COM\rYYNNNx")}}) {
+  for (const Session& session :
+       {Session{"printer codes", "1.01", typed("1\r0\rS") + kLeaveAfterSave},
+        Session{"transfer", "2.51", typed("CA:\\TL.COM\rYYNNNx")}}) {
     const SessionRun clean = runSession(session, [](MemoryDos&) {});
     ASSERT_EQ(clean.outcome.exitCode, 0) << session;
     for (int open = 2; open <= clean.opens; ++open) {
@@ -232,13 +238,14 @@ TEST(FileIdentityTest, AnotherVersionCopiedOverItInPlaceIsNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, FaultTest,
-    ::testing::Values(Session{"printer codes", "3.00", typed("1\r0\rS")},
-                      Session{"printer codes", "1.01", typed("1\r0\rS")},
-                      Session{"macros", "3.00", typed("2\rdir\rS")},
-                      Session{"macros", "2.51", typed("2\rdir\rS")},
-                      Session{"preferences", "3.00", typed("31D\rS")},
-                      Session{"colours", "3.00",
-                              typed("42B") + std::vector{key::kRight} + typed("\rS")},
+    ::testing::Values(Session{"printer codes", "3.00", typed("1\r0\rS") + kLeaveAfterSave},
+                      Session{"printer codes", "1.01", typed("1\r0\rS") + kLeaveAfterSave},
+                      Session{"macros", "3.00", typed("2\rdir\rS") + kLeaveAfterSave},
+                      Session{"macros", "2.51", typed("2\rdir\rS") + kLeaveAfterSave},
+                      Session{"preferences", "3.00", typed("31D\rS") + kLeaveAfterSave},
+                      Session{
+                          "colours", "3.00",
+                          typed("42B") + std::vector{key::kRight} + typed("\rS") + kLeaveAfterSave},
                       Session{"transfer", "3.00", typed("CA:\\TL.COM\rYYYYYx")},
                       Session{"transfer", "2.50", typed("CA:\\TL.COM\rYYYYx")}),
     [](const auto& param) {
@@ -317,15 +324,30 @@ const FileFailure kFileFailures[] = {
     {"printer codes",
      "short block write",
      [](test::Rig& r) { r.dos().shortWrite(1, 0); },
-     typed("1s"),
+     typed("1s") + kLeaveAfterSave,
      101,
      std::nullopt,
      {},
      std::vector<Block>{}},
+    // The size asked through the handle after the write is not the size before it.
+    {"printer codes",
+     "a file cut by another writer during the write",
+     [](test::Rig& r) {
+       r.dos().duringWrite(1, [](MemoryDos& d) {
+         std::vector<std::uint8_t> cut = d.contents(test::kTargetPath);
+         cut.resize(findVersion("3.00")->map.offset(Block::PrinterCodes) + 1);
+         d.overwriteFile(test::kTargetPath, cut);
+       });
+     },
+     typed("1s") + kLeaveAfterSave,
+     102,
+     std::nullopt,
+     {},
+     std::nullopt},
     {"printer codes",
      "write open denied",
      [](test::Rig& r) { r.dos().failOpen(3, 5); },
-     typed("1s"),
+     typed("1s") + kLeaveAfterSave,
      5,
      std::nullopt,
      {},
@@ -350,7 +372,7 @@ const FileFailure kFileFailures[] = {
     {"macros",
      "open for the write",
      onFullMacros([](MemoryDos& d) { d.failOpen(3, 13); }),
-     typed("2S"),
+     typed("2S") + kLeaveAfterSave,
      13,
      std::nullopt,
      {{0, "Good-Bye from", true}},
@@ -358,7 +380,7 @@ const FileFailure kFileFailures[] = {
     {"macros",
      "short write",
      onFullMacros([](MemoryDos& d) { d.shortWrite(1, 10); }),
-     typed("2S"),
+     typed("2S") + kLeaveAfterSave,
      101,
      std::nullopt,
      {{0, "Good-Bye from", true}},
@@ -370,12 +392,15 @@ const FileFailure kFileFailures[] = {
     {"preferences", "block read short", [](test::Rig& r) { r.dos().shortRead(2, 2); },
      typed("31") + test::Keys{kAltX}, 101, 2, statusRow(101), std::vector<Block>{}},
     {"preferences", "S write short", [](test::Rig& r) { r.dos().shortWrite(1, 0); },
-     typed("31d\rs1") + test::Keys{kAltX}, 101, 2, statusRow(101), std::vector<Block>{}},
+     typed("31d\rs") + kLeaveAfterSave + typed("1") + test::Keys{kAltX}, 101, 2, statusRow(101),
+     std::vector<Block>{}},
     {"preferences", "S on a read-only file",
      [](test::Rig& r) { r.dos().setReadOnly(test::kTargetPath, true); },
-     typed("31d\rs1") + test::Keys{kAltX}, 13, 2, statusRow(13), std::vector<Block>{}},
+     typed("31d\rs") + kLeaveAfterSave + typed("1") + test::Keys{kAltX}, 13, 2, statusRow(13),
+     std::vector<Block>{}},
     {"preferences", "saving on leaving", [](test::Rig& r) { r.dos().shortWrite(1, 0); },
-     typed("31d\rxy1") + test::Keys{kAltX}, 101, 2, statusRow(101), std::vector<Block>{}},
+     typed("31d\rxy") + kLeaveAfterSave + typed("1") + test::Keys{kAltX}, 101, 2, statusRow(101),
+     std::vector<Block>{}},
 
     {"colours",
      "the block cannot be opened",
@@ -396,7 +421,7 @@ const FileFailure kFileFailures[] = {
     {"colours",
      "the file cannot be opened for writing",
      [](test::Rig& r) { r.dos().failOpen(3, 24); },
-     typed("42") + test::Keys{kRight, kEnter} + typed("s") + test::Keys{kAltX},
+     typed("42") + test::Keys{kRight, kEnter} + typed("s") + kLeaveAfterSave + test::Keys{kAltX},
      24,
      1,
      {},
@@ -404,7 +429,7 @@ const FileFailure kFileFailures[] = {
     {"colours",
      "the block writes short",
      [](test::Rig& r) { r.dos().shortWrite(1, 3); },
-     typed("42") + test::Keys{kRight, kEnter} + typed("xy") + test::Keys{kAltX},
+     typed("42") + test::Keys{kRight, kEnter} + typed("xy") + kLeaveAfterSave + test::Keys{kAltX},
      101,
      1,
      {{2, kReadWrite}},

@@ -13,6 +13,7 @@
 #include "support/keys.h"
 #include "support/macro_blocks.h"
 #include "support/screen_dump.h"
+#include "support/versions.h"
 
 namespace dz {
 namespace {
@@ -95,8 +96,6 @@ Texts with(Texts texts, int index, std::string text) {
   texts[static_cast<std::size_t>(index)] = std::move(text);
   return texts;
 }
-
-constexpr std::array<std::string_view, 3> kVersions = {"3.00", "2.51", "2.50"};
 
 // --- the block walk, the free space and the repacking, on their own ---
 
@@ -388,7 +387,7 @@ class MacroEditTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(MacroEditTest, BlockHoldsTheEditedTextsAndNothingElseChanges) {
   const EditCase& c = GetParam();
-  for (std::string_view version : kVersions) {
+  for (std::string_view version : test::versionsWith(Block::Macros)) {
     MacroRig rig(version, packed(c.before));
     EXPECT_EQ(rig.run(c.keys).exitCode, 0) << version;
     std::vector<std::uint8_t> block = packed(c.before);
@@ -779,7 +778,9 @@ TEST(MacroLeaveTest, EachCallStartsAfreshFromTheFile) {
 }
 
 TEST(MacroLeaveTest, VersionsWithoutTheBlockNeverOpenTheEditor) {
-  for (std::string_view version : {"2.00", "1.01"}) {
+  for (const KnownVersion& known : kVersionTable) {
+    if (known.map.has(Block::Macros)) continue;
+    std::string_view version = known.map.label;
     test::Rig rig(version);
     rig.keys().press(0x0332);
     ASSERT_TRUE(rig.run().keysRanOut) << version;

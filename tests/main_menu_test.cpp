@@ -360,10 +360,11 @@ TEST(MainMenuTest, AFileThatCannotBeWrittenIsMarkedBeforeAnyEdit) {
   // Asked without a DOS call: the calls are those of a writable file.
   EXPECT_EQ(rig.dos().opens(), 1);
 
-  // The editors still run, and a save still fails as it always did.
+  // The editors still run, and a save still fails: leaving after it ends with its status.
   test::Rig saving("3.00");
   saving.dos().setReadOnly(test::kTargetPath, true);
-  saving.keys().type("1s");
+  saving.keys().type("1s ");
+  saving.keys().press(key::kEsc);
   EXPECT_EQ(saving.run().exitCode, 13);
   EXPECT_EQ(saving.file(), saving.original());
 }

@@ -7,6 +7,7 @@
 #include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
+#include "support/versions.h"
 #include "target/target_file.h"
 
 namespace dz {
@@ -18,12 +19,8 @@ using test::rowText;
 
 using Block3 = std::array<std::uint8_t, 3>;
 
-// Where the block stands in each version's file, as TOLVANE has it.
 std::uint32_t blockOffset(std::string_view version) {
-  if (version == "3.00") return 0x6108;
-  if (version == "2.51") return 0x4654;
-  EXPECT_EQ(version, "2.50");
-  return 0x4674;
+  return test::offsetOf(version, Block::Preferences);
 }
 
 // A machine whose TL.COM holds chosen preference bytes, and what can be said of the file

@@ -12,6 +12,7 @@
 #include "sample_file.h"
 #include "support/harness.h"
 #include "support/keys.h"
+#include "support/versions.h"
 #include "target/version.h"
 
 namespace dz {
@@ -177,8 +178,7 @@ TEST_P(RandomKeysTest, NothingOutsideTheBlocksEverChanges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RandomKeysTest,
-                         ::testing::Values("1.01", "2.00", "2.50", "2.51", "3.00"));
+INSTANTIATE_TEST_SUITE_P(Versions, RandomKeysTest, ::testing::ValuesIn(test::allVersions()));
 
 }  // namespace
 }  // namespace dz

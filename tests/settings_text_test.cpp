@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "settings_text/text_forms.h"
 #include "support/harness.h"
 #include "support/settings_console.h"
+#include "support/versions.h"
 #include "target/version.h"
 
 namespace dz {
@@ -21,11 +23,8 @@ namespace {
 using test::RecordingConsole;
 
 constexpr std::string_view kFileName = "my.toml";
-constexpr std::array<std::string_view, 5> kVersions = {"1.01", "2.00", "2.50", "2.51", "3.00"};
-
-const VersionMap& mapOf(std::string_view version) {
-  return findVersion(version)->map;
-}
+using test::mapOf;
+using test::offsetOf;
 
 std::string exported(MemoryDos& dos, std::optional<std::string_view> directory = std::nullopt) {
   RecordingConsole console;
@@ -234,8 +233,9 @@ TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteN
       {"missing", {}, 2, "TOLVANE program file not found: D:\\UTIL\\TL.COM"},
       {"unknown version", unknown, 100, "Unknown TOLVANE version: D:\\UTIL\\TL.COM"},
       {"cut inside the macros",
-       std::vector<std::uint8_t>(sound.begin(), sound.begin() + 0x6144 + 100), 101,
-       "Unable to read/write to file: D:\\UTIL\\TL.COM"},
+       std::vector<std::uint8_t>(sound.begin(),
+                                 sound.begin() + offsetOf("3.00", Block::Macros) + 100),
+       101, "Unable to read/write to file: D:\\UTIL\\TL.COM"},
       {"cut inside its header", std::vector<std::uint8_t>(unknown.begin(), unknown.begin() + 5),
        101, "Unable to read/write to file: D:\\UTIL\\TL.COM"},
   };
@@ -245,11 +245,14 @@ TEST(SettingsCommandTest, TargetFailuresGiveTheInteractiveProgramsCodesAndWriteN
     if (!c.file.empty()) rig.dos().addFile(test::kTargetPath, c.file);
     RecordingConsole console;
     EXPECT_EQ(settings::exportSettings(rig.dos(), console, std::nullopt), c.exitCode);
-    EXPECT_EQ(console.errors, std::vector<std::string>{c.message});
+    // The message first; what follows it is the closing lines' own.
+    ASSERT_FALSE(console.errors.empty());
+    EXPECT_EQ(console.errors.front(), c.message);
     EXPECT_TRUE(console.output.empty());
     Imported result = imported(rig.dos(), "[printer_codes]\nreset = \"00\"\n");
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.console.errors, std::vector<std::string>{c.message});
+    ASSERT_FALSE(result.console.errors.empty());
+    EXPECT_EQ(result.console.errors.front(), c.message);
     EXPECT_EQ(rig.dos().writes(), 0);
   }
 }
@@ -260,7 +263,7 @@ TEST(SettingsRoundTripTest, ExportThenImportLeavesEveryFileUntouchedAndWritesNot
   const std::array<Damage, 5> damages = {Damage::None, Damage::RandomBlocks,
                                          Damage::MacrosWithoutEnd, Damage::WildCounts,
                                          Damage::UnusedBits};
-  for (std::string_view version : kVersions) {
+  for (std::string_view version : test::allVersions()) {
     for (Damage damage : damages) {
       for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(std::string(version) + " damage " + std::to_string(static_cast<int>(damage)) +
@@ -300,8 +303,8 @@ std::vector<std::uint8_t> transferred(const std::vector<std::uint8_t>& source,
 }
 
 TEST(SettingsAcrossVersionsTest, ImportChangesExactlyWhatTheTransferCopies) {
-  for (std::string_view from : kVersions) {
-    for (std::string_view to : kVersions) {
+  for (std::string_view from : test::allVersions()) {
+    for (std::string_view to : test::allVersions()) {
       for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(std::string(from) + " -> " + std::string(to) + " seed " +
                      std::to_string(seed));
@@ -336,8 +339,8 @@ TEST(SettingsImportTest, OnlyWhatTheFileNamesChangesWithOneWritePerBlock) {
                              "verify = \"OFF\"\n");
   ASSERT_EQ(result.exitCode, 0) << result.console.errors.front();
   std::vector<std::uint8_t> expected = rig.original();
-  expected[0x6459 + 7] = 0x74;
-  expected[0x6108 + 1] = 0x02;
+  expected[offsetOf("3.00", Block::ColorColors) + 7] = 0x74;
+  expected[offsetOf("3.00", Block::Preferences) + 1] = 0x02;
   EXPECT_EQ(rig.file(), expected);
   EXPECT_EQ(rig.dos().writes(), 2);
   EXPECT_EQ(result.console.output,
@@ -358,14 +361,15 @@ TEST(SettingsImportTest, DotsInTextsAndCommentsAreNoNames) {
 TEST(SettingsImportTest, APartialTableKeepsTheBitsTheEditorLeavesAlone) {
   test::Rig rig("3.00");
   std::vector<std::uint8_t> file = rig.original();
-  file[0x6108] = 0x01;  // automatic, though not as the editor writes it
-  file[0x6108 + 1] = 0x43;
+  const std::uint32_t at = offsetOf("3.00", Block::Preferences);
+  file[at] = 0x01;  // automatic, though not as the editor writes it
+  file[at + 1] = 0x43;
   rig.dos().addFile(test::kTargetPath, file);
   Imported result = imported(rig.dos(),
                              "[preferences]\ndirectory_changing = \"automatic\"\n"
                              "overwrite_protection = \"OFF\"\n");
   ASSERT_EQ(result.exitCode, 0);
-  file[0x6108 + 1] = 0x41;
+  file[at + 1] = 0x41;
   EXPECT_EQ(rig.file(), file);
 }
 
@@ -374,7 +378,7 @@ TEST(SettingsImportTest, MacroTextsRepackTheBlockAsTheEditorDoes) {
   Imported result = imported(rig.dos(), "[macros]\nCtrl-F2 = \"!dir \u25BA\"\n");
   ASSERT_EQ(result.exitCode, 0) << result.console.errors.front();
   std::vector<std::uint8_t> file = rig.file();
-  const std::uint32_t at = 0x6144;
+  const std::uint32_t at = offsetOf("3.00", Block::Macros);
   const std::vector<std::uint8_t> expected = {0x00, 0x5E, 0x00, 0x00, 0x5F, '!',  'd', 'i',
                                               'r',  ' ',  0x10, 0x00, 0x00, 0x60, 0x00};
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + at));
@@ -390,7 +394,7 @@ TEST(SettingsImportTest, AGroupTheVersionLacksIsSkippedWithALine) {
             std::vector<std::string>{
                 "TL.COM version 2.51 has no colours for colour adapters: [colors.color] skipped"});
   std::vector<std::uint8_t> expected = rig.original();
-  expected[0x47A1] = 3;
+  expected[offsetOf("2.51", Block::PrinterCodes)] = 3;
   EXPECT_EQ(rig.file(), expected);
 }
 
@@ -419,7 +423,135 @@ TEST(SettingsImportTest, AFailedWriteEndsWithTheStatusOfAnEditorsSave) {
   Imported result = imported(rig.dos(), "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n");
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(result.console.errors,
-            std::vector<std::string>{"Unable to read/write to file: D:\\UTIL\\TL.COM"});
+            (std::vector<std::string>{"Unable to read/write to file: D:\\UTIL\\TL.COM",
+                                      "Written, then put back as they were: colours for colour "
+                                      "adapters."}));
+  EXPECT_EQ(rig.file(), rig.original());
+}
+
+struct WriteFault {
+  std::string name;
+  std::function<void(MemoryDos&)> fault;
+  int exitCode;
+  std::vector<std::string> errors;                // after the line that names the failure
+  std::optional<std::vector<std::uint8_t>> file;  // nothing: as it was
+};
+
+void PrintTo(const WriteFault& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Three blocks change. Loading TL.COM opens it six times (the header and five blocks), so the
+// seventh open is the one that writes; its writes are the first three.
+class ImportWriteFaults : public ::testing::TestWithParam<WriteFault> {};
+
+constexpr std::string_view kThreeBlocks =
+    "[printer_codes]\nreset = \"1B 45\"\n"
+    "[preferences]\nverify = \"OFF\"\n"
+    "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n";
+constexpr int kWritingOpen = 7;
+const std::size_t kPreferencesAt = offsetOf("3.00", Block::Preferences);
+
+TEST_P(ImportWriteFaults, LeaveTheBlocksAllWrittenOrAllPutBackAndSayWhich) {
+  const WriteFault& c = GetParam();
+  test::Rig rig("3.00");
+  c.fault(rig.dos());
+  Imported result = imported(rig.dos(), kThreeBlocks);
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  ASSERT_FALSE(result.console.errors.empty());
+  EXPECT_EQ(
+      std::vector<std::string>(result.console.errors.begin() + 1, result.console.errors.end()),
+      c.errors);
+  EXPECT_EQ(rig.file(), c.file.value_or(rig.original()));
+  EXPECT_EQ(rig.dos().openFiles(), 0);
+  EXPECT_TRUE(result.console.output.empty());
+}
+
+std::vector<std::uint8_t> cutAt(std::size_t size) {
+  std::vector<std::uint8_t> bytes = test::sampleFile("3.00");
+  bytes.resize(size);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ImportWriteFaults,
+    ::testing::ValuesIn(std::vector<WriteFault>{
+        {"IoErrorInTheSecondBlock",
+         [](MemoryDos& d) { d.shortWrite(2, 1); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences.",
+          "Not written: colours for colour adapters."},
+         std::nullopt},
+        {"FullDiskAtTheFirstBlock",
+         [](MemoryDos& d) { d.shortWrite(1, 0); },
+         101,
+         {"Written, then put back as they were: printer codes.",
+          "Not written: preferences, colours for colour adapters."},
+         std::nullopt},
+        {"FailedFlush",
+         [](MemoryDos& d) { d.failFlush(1, 5); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences, colours for colour "
+          "adapters."},
+         std::nullopt},
+        {"FailedCloseAfterTheFlush",
+         [](MemoryDos& d) { d.failClose(kWritingOpen, 5); },
+         101,
+         {"Written, then put back as they were: printer codes, preferences, colours for colour "
+          "adapters."},
+         std::nullopt},
+        {"PutBackThatCannotBeFlushed",
+         [](MemoryDos& d) {
+           d.shortWrite(3, 0);
+           d.failFlush(1, 5);
+         },
+         101,
+         {"Written and not put back, TL.COM may hold them in part: printer codes, preferences, "
+          "colours for colour adapters."},
+         std::nullopt},
+        {"RefusedOpen", [](MemoryDos& d) { d.failOpen(kWritingOpen, 13); }, 13, {}, std::nullopt},
+        {"ReplacedBeforeTheWrites",
+         [](MemoryDos& d) {
+           d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
+             m.addFile(test::kTargetPath, test::sampleFile("3.00"));
+           });
+         },
+         102,
+         {},
+         std::nullopt},
+        {"AnotherVersionCopiedInPlace",
+         [](MemoryDos& d) {
+           d.beforeOpen(kWritingOpen, [](MemoryDos& m) {
+             m.overwriteFile(test::kTargetPath, test::sampleFile("2.51"));
+           });
+         },
+         102,
+         {},
+         test::sampleFile("2.51")},
+        {"CutByAnotherWriterDuringTheSecondBlock",
+         [](MemoryDos& d) {
+           d.duringWrite(2, [](MemoryDos& m) {
+             m.overwriteFile(test::kTargetPath, cutAt(kPreferencesAt + 1));
+           });
+         },
+         102,
+         {"Another program changed the size of TL.COM while it was written.",
+          "Written, then put back as they were: preferences.",
+          "Written and not put back, TL.COM may hold them in part: printer codes.",
+          "Not written: colours for colour adapters."},
+         cutAt(kPreferencesAt + 3)},
+    }),
+    [](const ::testing::TestParamInfo<WriteFault>& param) { return param.param.name; });
+
+TEST(SettingsImportTest, SignalsWaitFromTheFirstWriteToTheEndOnly) {
+  test::Rig rig("3.00");
+  ASSERT_EQ(imported(rig.dos(), kThreeBlocks, true).exitCode, 0);
+  EXPECT_FALSE(rig.dos().holdsEndingSignals()) << "a dry run writes nothing";
+  ASSERT_EQ(imported(rig.dos(), "[preferences]\nverify = \"MAYBE\"\n").exitCode, 1);
+  EXPECT_FALSE(rig.dos().holdsEndingSignals()) << "a refused text writes nothing";
+  ASSERT_EQ(imported(rig.dos(), kThreeBlocks).exitCode, 0);
+  EXPECT_TRUE(rig.dos().holdsEndingSignals());
+  EXPECT_EQ(rig.dos().writes(), 3);
 }
 
 struct ErrorCase {
@@ -542,8 +674,8 @@ TEST(SettingsImportTest, EveryErrorOfTheFileIsReportedInFileOrder) {
 TEST(SettingsInfoTest, TellsVersionSizeBlocksAndWhetherTheFileCanBeWritten) {
   test::Rig rig("3.00");
   std::vector<std::uint8_t> file = rig.original();
-  std::fill_n(file.begin() + 0x6144, 320, std::uint8_t{'m'});  // no end
-  file[0x6284 + 8] = 9;                                        // a count beyond the slot
+  std::fill_n(file.begin() + offsetOf("3.00", Block::Macros), 320, std::uint8_t{'m'});  // no end
+  file[offsetOf("3.00", Block::PrinterCodes) + 8] = 9;  // a count beyond the slot
   rig.dos().addFile(test::kTargetPath, file, true);
   RecordingConsole console;
   EXPECT_EQ(settings::reportFile(rig.dos(), console, std::nullopt), 0);
@@ -577,8 +709,10 @@ TEST(SettingsInfoTest, MacroSpaceAndMissingBlocks) {
   EXPECT_TRUE(contains(console.output, "  colours for colour adapters: none in this version\n"));
 
   test::Rig missing("");
-  EXPECT_EQ(settings::reportFile(missing.dos(), console, "E:"), 2);
-  EXPECT_EQ(console.errors.back(), "TOLVANE program file not found: E:\\WORK\\TL.COM");
+  RecordingConsole missed;
+  EXPECT_EQ(settings::reportFile(missing.dos(), missed, "E:"), 2);
+  ASSERT_FALSE(missed.errors.empty());
+  EXPECT_EQ(missed.errors.front(), "TOLVANE program file not found: E:\\WORK\\TL.COM");
 }
 
 }  // namespace

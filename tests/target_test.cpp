@@ -4,6 +4,7 @@
 #include "platform/memory/memory_machine.h"
 #include "sample_file.h"
 #include "support/harness.h"
+#include "support/versions.h"
 #include "target/target_file.h"
 
 namespace dz {
@@ -76,26 +77,55 @@ TEST_F(CanonicalPathTest, DriveWithoutCurrentDirectoryFailsUnlessThePathStartsAt
   EXPECT_EQ(destination, "Q:\\TOOLS\\");
 }
 
-TEST(VersionTest, EveryFingerprintOfTheTableAndNoOther) {
-  struct Case {
-    std::uint16_t fingerprint;
-    std::string_view label;
-  } cases[] = {{0x2C9D, "1.01"}, {0x38DD, "2.00"}, {0x48AD, "2.51"}, {0x48CD, "2.50"},
-               {0x6466, "3.00"}, {0x6467, ""},     {0x0000, ""}};
-  for (const Case& c : cases) {
+// The table holds what the tests expect of every version, no more and no less; each row is
+// found by its fingerprint, and a fingerprint of no row by nothing.
+TEST(VersionTest, EveryExpectedVersionAndNoOther) {
+  ASSERT_EQ(kVersionTable.size(), test::kExpectedVersions.size());
+  for (const test::ExpectedVersion& expected : test::kExpectedVersions) {
     MemoryDos dos;
     TargetFile target(dos);
     VersionMap map{"x", {1, 2, 3, 4, 5}};
-    target.identifyVersion(map, c.fingerprint);
-    EXPECT_EQ(map.label, c.label) << std::hex << c.fingerprint;
-    EXPECT_EQ(target.exitStatus, c.label.empty() ? 100 : 0) << std::hex << c.fingerprint;
-    if (c.label.empty()) {
-      EXPECT_EQ(map.offsets, (std::array<std::uint32_t, 5>{}));
+    target.identifyVersion(map, expected.fingerprint);
+    EXPECT_EQ(target.exitStatus, 0) << expected.label;
+    EXPECT_EQ(map.label, expected.label);
+    EXPECT_EQ(map.offsets, expected.offsets) << expected.label;
+    EXPECT_EQ(map.features, expected.features) << expected.label;
+    EXPECT_EQ(findVersion(expected.label), findVersion(expected.fingerprint)) << expected.label;
+  }
+  for (std::uint16_t unknown : std::array<std::uint16_t, 3>{0x0000, 0x6467, 0xFFFF}) {
+    MemoryDos dos;
+    TargetFile target(dos);
+    VersionMap map{"x", {1, 2, 3, 4, 5}};
+    target.identifyVersion(map, unknown);
+    EXPECT_EQ(target.exitStatus, 100) << std::hex << unknown;
+    EXPECT_EQ(map.label, "");
+    EXPECT_EQ(map.offsets, (std::array<std::uint32_t, 5>{}));
+  }
+}
+
+// Each version's sample: a jump over everything to a terminate instruction, its blocks apart
+// and inside the file, and the program recognises it.
+TEST(VersionTest, EverySampleIsHarmlessAndRecognised) {
+  for (std::string_view version : test::allVersions()) {
+    const KnownVersion& known = *findVersion(version);
+    const std::vector<std::uint8_t> file = test::sampleFile(version);
+    ASSERT_GT(file.size(), known.fingerprint + 4u) << version;
+    EXPECT_EQ(file[0], 0xE9) << version;
+    EXPECT_EQ(fingerprintOf(file), known.fingerprint) << version;
+    EXPECT_EQ(file[known.fingerprint + 3u], 0xCD) << version;
+    EXPECT_EQ(file[known.fingerprint + 4u], 0x20) << version;
+    std::vector<int> owners(file.size());
+    for (std::size_t b = 0; b < kBlockCount; ++b) {
+      if (known.map.offsets[b] == 0) continue;
+      ASSERT_LE(known.map.offsets[b] + kBlockSizes[b], file.size()) << version << " block " << b;
+      for (std::uint32_t i = known.map.offsets[b]; i < known.map.offsets[b] + kBlockSizes[b]; ++i) {
+        EXPECT_EQ(owners[i]++, 0) << version << ": blocks overlap at " << i;
+      }
+    }
+    for (std::uint32_t i = known.fingerprint + 3u; i < known.fingerprint + 5u; ++i) {
+      EXPECT_EQ(owners[i], 0) << version << ": a block over the terminate instruction";
     }
   }
-  VersionMap map;
-  ASSERT_TRUE(lookUpVersion(map, 0x48AD));
-  EXPECT_EQ(map.offsets, (std::array<std::uint32_t, 5>{0x47A1, 0x4661, 0x4654, 0, 0}));
 }
 
 TEST(StatusMessageTest, EveryStatus) {
@@ -121,15 +151,16 @@ class BlockTest : public ::testing::Test {
 };
 
 TEST_F(BlockTest, ReadAndWriteMoveExactlyTheBlockAndCloseTheFile) {
-  target.readBlock(target.blockSpan(40), 0x6284);
+  const std::uint32_t at = test::offsetOf("3.00", Block::PrinterCodes);
+  target.readBlock(target.blockSpan(40), at);
   EXPECT_EQ(target.exitStatus, 0);
   EXPECT_TRUE(std::equal(sample::kPrinterCodes.begin(), sample::kPrinterCodes.end(),
                          target.blockBuffer.begin()));
   target.blockBuffer[0] = 0x07;
-  target.writeBlock(target.blockSpan(40), 0x6284);
+  target.writeBlock(target.blockSpan(40), at);
   EXPECT_EQ(target.exitStatus, 0);
   std::vector<std::uint8_t> expected = original;
-  expected[0x6284] = 0x07;
+  expected[at] = 0x07;
   EXPECT_EQ(dos.contents(test::kTargetPath), expected);
   EXPECT_EQ(dos.openFiles(), 0);
 }

@@ -11,6 +11,7 @@
 #include "support/blocks.h"
 #include "support/harness.h"
 #include "support/screen_dump.h"
+#include "support/versions.h"
 #include "target/version.h"
 
 namespace dz {
@@ -498,7 +499,7 @@ TEST(TransferFailureTest, ADestinationCutShortNeverGrows) {
   const std::vector<std::uint8_t> source = distinctSource("3.00");
   rig.dos().addFile(kSourcePath, source);
   std::vector<std::uint8_t> cut = rig.original();
-  cut.resize(0x6459 + 8);  // half of the colour set is missing
+  cut.resize(test::offsetOf("3.00", Block::ColorColors) + 8);  // half of the colour set is missing
   rig.dos().addFile(test::kTargetPath, cut);
   enterSource(rig, kSourcePath);
   rig.keys().type("YYYYY");

@@ -216,7 +216,7 @@ int run(const std::vector<KeyRun>& runs, Painting painting, const Hooks& hooks,
   Machine machine{replayVideo, keyboard, dos};
   int status = 0;
   try {
-    status = runDudazavu(machine, std::nullopt);
+    status = runDudazavu(machine, std::nullopt).status;
   } catch (const FirstFrameShown&) {
     return 0;
   } catch (const KeysExhausted&) {

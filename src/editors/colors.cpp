@@ -22,6 +22,9 @@ constexpr std::uint8_t kFirstWindowRow = 6;
 constexpr std::uint8_t kFirstElementRow = 14;
 constexpr std::uint16_t kColorBlockSize = blockSize(Block::ColorColors);
 constexpr ScreenPos kWriteCursor{24, 0};
+// A failed save says so on the blank row between the keys, on through the right half, which
+// the window menu leaves empty, so that the file's name has room.
+constexpr ScreenPos kSaveErrorLine{22, 1};
 
 // The editor's frame covers the left half of the screen only.
 constexpr auto halfDivider(std::uint8_t row) {
@@ -119,11 +122,9 @@ class ColorEditor {
       if (choice >= '2' && choice <= '5') {
         elementPhase(static_cast<std::uint8_t>(choice - '1'));
       } else if (choice == 'S') {
-        save();
-        return;
+        if (save()) return;
       } else if (choice == 'X' || choice == key::kEscChar) {
-        if (askSaveChanges(screen_, session_.settingsModified)) save();
-        return;
+        if (leaveEditor(screen_, session_.settingsModified, [this] { return save(); })) return;
       } else {
         showHelpScreen(screen_, kHelpScreen);
       }
@@ -150,10 +151,10 @@ class ColorEditor {
     }
   }
 
-  void save() {
+  bool save() {
     screen_.cursorPos = kWriteCursor;
     screen_.video().setCursor(kWriteCursor);
-    target_.writeBlock(block(), offset_);
+    return session_.saveBlock(block(), offset_, kSaveErrorLine, [this] { drawWindowPhase(); });
   }
 
   void elementPhase(std::uint8_t window) {

@@ -35,6 +35,8 @@ static_assert(kMacroTextSpace == 288);
 constexpr std::size_t kShownTextLimit = 78 - kTextColumn + 1;
 constexpr std::uint8_t kChoiceBarRow = 15;
 constexpr ScreenPos kMessageStart{15, 26};
+// A failed save says so on the choice bar's row, which has room for the file's name.
+constexpr ScreenPos kSaveErrorLine{kChoiceBarRow, 1};
 
 static_assert(kFieldWidth + 2 <= kLineBufferSize);
 
@@ -186,8 +188,9 @@ class MacroList final : public ChoiceList {
 
   bool save(int&) override {
     TargetFile& target = session_.target;
-    target.writeBlock(target.blockSpan(kMacroBlockSize), target.targetMap.offset(Block::Macros));
-    return true;
+    return session_.saveBlock(target.blockSpan(kMacroBlockSize),
+                              target.targetMap.offset(Block::Macros), kSaveErrorLine,
+                              [this] { redraw(); });
   }
 
   void redraw() override {

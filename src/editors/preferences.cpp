@@ -33,6 +33,8 @@ constexpr auto kMenuLayout =
          menuItem(13, "S", " - Save changes and exit"), menuItem(14, "X", " - Exit"));
 constexpr auto kOpeningScreenItem = make(menuItem(9, "3", " - Opening screen format"));
 // The second blank takes the echo of the key, and is written again on the next prompt.
+// A failed save says so on the row of the prompt, inside the menu's frame.
+constexpr ScreenPos kSaveErrorLine{17, 1};
 constexpr auto kMenuPrompt = make(setRow(17), setColumn(33), setAttribute(attr::kText),
                                   text("YOUR CHOICE:  "), setColumn(46));
 
@@ -286,6 +288,10 @@ void editPreferences(Session& session) {
   std::array<std::uint8_t, kPreferencesSize> asRead{};
   std::copy(block.begin(), block.end(), asRead.begin());
   const bool openingScreen = target.targetMap.offers(Feature::OpeningScreen);
+  auto save = [&] {
+    return session.saveBlock(block, offset, kSaveErrorLine,
+                             [&] { drawMenu(screen, openingScreen); });
+  };
 
   while (true) {
     drawMenu(screen, openingScreen);
@@ -294,18 +300,16 @@ void editPreferences(Session& session) {
       screen.showScript(kMenuPrompt);
       std::uint8_t choice = key::foldedChar(screen.readKey());
       if (choice == 'S') {
-        target.writeBlock(block, offset);
-        return;
-      }
-      if (choice == 'X' || choice == key::kEscChar) {
-        // Judged once, on leaving: a setting toggled and toggled back is no change.
+        if (save()) return;
+      } else if (choice == 'X' || choice == key::kEscChar) {
+        // Judged on leaving: a setting toggled and toggled back is no change.
         if (!std::equal(block.begin(), block.end(), asRead.begin())) {
           session.settingsModified = kSettingsModified;
         }
-        if (askSaveChanges(screen, session.settingsModified)) target.writeBlock(block, offset);
-        return;
+        if (leaveEditor(screen, session.settingsModified, save)) return;
+      } else {
+        edit = screenFor(choice, openingScreen);
       }
-      edit = screenFor(choice, openingScreen);
     }
     edit(session);
   }

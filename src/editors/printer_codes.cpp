@@ -190,8 +190,7 @@ class PrinterCodesEditor final : public ChoiceList {
       redraw();
       return false;
     }
-    target_.writeBlock(block_, offset_);
-    return true;
+    return session_.saveBlock(block_, offset_, kErrorLine, [this] { redraw(); });
   }
 
   void redraw() override {

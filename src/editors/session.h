@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/machine.h"
@@ -34,6 +35,19 @@ struct Session {
     if (target.exitStatus != 0) return false;
     settingsModified = 0;
     return true;
+  }
+
+  // S in every editor: writes the editor's block back; true once it is written. A failed
+  // write loses nothing: the editor stays open with its changes, `redraw` brings its screen
+  // back, and the error line at `errorLine` says what failed and names the file as the host
+  // names it. exitStatus is 0 again, and target.failedSave keeps the status for leaving.
+  bool saveBlock(std::span<const std::uint8_t> block, std::uint32_t offset, ScreenPos errorLine,
+                 const std::function<void()>& redraw);
+
+  // After an editor: a save that failed with no good one after it ends the program with its
+  // status, so that a script still sees it.
+  void closeEditor() {
+    if (target.failedSave != 0) target.exitStatus = target.failedSave;
   }
 };
 

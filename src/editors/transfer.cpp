@@ -267,9 +267,8 @@ bool Transfer::copyBlock(std::span<std::uint8_t> buffer, std::uint32_t destinati
     return false;
   }
   dos_.seek(destination_, destinationOffset);
-  TransferResult out = dos_.write(destination_, buffer);
-  if (out.error != dos_error::kNone || out.count != buffer.size()) {
-    setStatus(kStatusShortTransfer);
+  if (std::int16_t status = writeStatusOf(dos_.write(destination_, buffer), buffer.size())) {
+    setStatus(status);
     return false;
   }
   return true;

@@ -55,8 +55,10 @@ inline constexpr std::size_t kTextFileLimit = 1 << 20;
 // Paths of text files are host paths as typed.
 [[nodiscard]] std::optional<std::string> readTextFile(const std::string& path, std::string& whyNot);
 
-// Writes `text` to a new file, or over an existing one only when `replace`; false, with the
-// reason, when it could not be written whole.
+// Writes `text` to a new file, or over an existing one only when `replace`, whole or not at all,
+// whatever signal comes meanwhile; false, with the reason, when it could not be written whole. A
+// replaced file keeps its owner and group where this process may give them; `whyNot` says so after
+// a success when it could not.
 [[nodiscard]] bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                                  std::string& whyNot);
 
@@ -74,6 +76,9 @@ struct HelpText {
   std::string_view paths;
   std::string_view keyTest;
   std::string_view host;
+  // What to do about a drive letter that is not there, '?' standing for the letter: the end
+  // of the hint that a run ended on it gives.
+  std::string_view missingDrive;
 };
 [[nodiscard]] HelpText helpText();
 

@@ -77,6 +77,9 @@ inline constexpr std::uint16_t kNone = 0;
 inline constexpr std::uint16_t kNotFound = 2;
 inline constexpr std::uint16_t kAccessDenied = 13;
 inline constexpr std::uint16_t kTooManyOpen = 24;
+// Not a DOS number: the file's size changed while a write went through the handle, which
+// only another writer does (one that cut or replaced it meanwhile).
+inline constexpr std::uint16_t kSizeChanged = 0x100;
 }  // namespace dos_error
 
 // DOS's open modes 0, 1 and 2: reading, writing, or both through one handle.
@@ -145,6 +148,12 @@ class Dos {
   // DOS meaning ("..\TLV", "Z:\OPT\TLV").
   [[nodiscard]] virtual std::optional<HostPath> hostPath(std::string_view typed) = 0;
 
+  // The host's own name of the file at a canonical DOS path, so that a message can name it as
+  // the user knows it; the DOS path itself where the host names files as DOS does.
+  [[nodiscard]] virtual std::string hostName(std::string_view dosPath) {
+    return std::string(dosPath);
+  }
+
   // Whether the file could be opened for writing now, asked without a DOS call: nothing is
   // left open and no call count moves.
   [[nodiscard]] virtual bool canOpenForWriting(std::string_view path) = 0;
@@ -157,12 +166,18 @@ class Dos {
   virtual void seek(int handle, std::uint32_t offset) = 0;
   virtual TransferResult read(int handle, std::span<std::uint8_t> into) = 0;
   // Writes in place only: a write that would reach past the end of the file moves nothing,
-  // so a settings block can never grow or pad a damaged TL.COM.
+  // so a settings block can never grow or pad a damaged TL.COM. The size is asked through the
+  // handle before the write and again after it: kSizeChanged when it moved.
   virtual TransferResult write(int handle, std::span<const std::uint8_t> from) = 0;
   // Brings what was written through the handle to stable storage; nonzero when it could not.
   [[nodiscard]] virtual std::uint16_t flush(int handle) = 0;
   // Flushes a written file as flush does; nonzero when that failed.
   [[nodiscard]] virtual std::uint16_t close(int handle) = 0;
+
+  // From now until this object is gone, the signals that would end the process wait, and act
+  // then: a run of writes that must not be cut (they take milliseconds) and the report of it
+  // are done first. Where the host has no such signals, nothing.
+  virtual void holdEndingSignals() {}
 };
 
 struct Machine {

@@ -38,7 +38,7 @@ void runChoiceList(Screen& screen, ChoiceList& list, std::uint8_t choiceBarRow) 
         if (list.save(selected)) return;
         break;
       case ChoiceCommand::Leave:
-        if (!askSaveChanges(screen, list.modified()) || list.save(selected)) return;
+        if (leaveEditor(screen, list.modified(), [&] { return list.save(selected); })) return;
         break;
       case ChoiceCommand::Help:
         showHelpScreen(screen, list.help());

@@ -19,8 +19,8 @@ class ChoiceList {
   virtual void hideSelection(int entry) = 0;
   // Edits the selected entry and may select another, count() for the first.
   virtual void edit(int& selected) = 0;
-  // Writes the block: true when the editor is done (a failed write is left in exitStatus),
-  // false when the block was refused and the list goes on from `selected`.
+  // Writes the block: true when the editor is done, false when the block was refused or not
+  // written and the list goes on from `selected`.
   virtual bool save(int& selected) = 0;
   // Draws the whole screen of the list again.
   virtual void redraw() = 0;

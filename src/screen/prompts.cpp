@@ -26,6 +26,10 @@ bool askSaveChanges(Screen& screen, std::uint8_t settingsModified) {
   }
 }
 
+bool leaveEditor(Screen& screen, std::uint8_t settingsModified, const std::function<bool()>& save) {
+  return !askSaveChanges(screen, settingsModified) || save();
+}
+
 void showError(Screen& screen, ScriptView message) {
   ScreenPos start = screen.cursorPos;
   screen.video().bell();

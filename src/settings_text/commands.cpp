@@ -7,6 +7,7 @@
 #include "settings_text/block_forms.h"
 #include "settings_text/settings_file.h"
 #include "settings_text/text_forms.h"
+#include "target/closing.h"
 #include "target/macro_block.h"
 #include "target/printer_block.h"
 #include "target/setting_names.h"
@@ -31,6 +32,7 @@ class Target {
   Target(Dos& dos, Console& console) : file_(dos), console_(console) {}
 
   bool load(std::optional<std::string_view> directory) {
+    typed_ = directory;
     if (!file_.locate(directory)) return fail();
     blocks_.map = file_.targetMap;
     for (std::size_t b = 0; b < kBlockCount; ++b) {
@@ -42,25 +44,127 @@ class Target {
     return true;
   }
 
-  bool write(const BlockChange& change) {
-    file_.writeBlock(change.after, file_.targetMap.offset(change.form->block));
-    return file_.exitStatus == 0 || fail();
-  }
-
   int status() const { return file_.exitStatus; }
   std::string name() const { return console_.pathName(file_.targetPath); }
   const FileBlocks& blocks() const { return blocks_; }
   TargetFile& file() { return file_; }
 
- private:
+  // Loading TL.COM failed: what and on which file, and what to try.
   bool fail() {
+    for (const std::string& line : closingLines(file_, {typed_, console_.missingDriveHint()})) {
+      console_.error(line);
+    }
+    return false;
+  }
+  // A write failed: the lines that follow say what became of each block.
+  bool failWriting() {
     console_.error(std::string(file_.statusMessage()) + ": " + name());
     return false;
   }
 
+ private:
   TargetFile file_;
+  std::optional<std::string_view> typed_;
   Console& console_;
   FileBlocks blocks_;
+};
+
+// --- the import's writes ---
+
+std::string titles(const std::vector<const BlockChange*>& changes) {
+  std::string list;
+  for (const BlockChange* c : changes) {
+    list += (list.empty() ? "" : ", ") + std::string(c->form->title);
+  }
+  return list;
+}
+
+// All of an import or none of it: every check that can fail comes before the first write,
+// every block goes through one handle with the signals that would end the program held, and
+// a write that fails puts the blocks already written back from their old bytes. Only a power
+// cut between two blocks can still leave some written.
+class ImportWrites {
+ public:
+  ImportWrites(Target& target, Console& console, const std::vector<BlockChange>& changes)
+      : target_(target),
+        file_(target.file()),
+        dos_(file_.dos()),
+        console_(console),
+        changes_(changes) {}
+
+  bool run() {
+    std::optional<int> handle = file_.openTarget(OpenMode::ReadWrite);
+    if (!handle) return target_.failWriting();
+    if (!file_.holdsIdentifiedVersion(*handle)) {
+      (void)dos_.close(*handle);
+      return target_.failWriting();
+    }
+    dos_.holdEndingSignals();
+    std::int16_t status = 0;
+    while (status == 0 && begun_ < changes_.size()) {
+      const BlockChange& change = changes_[begun_++];
+      dos_.seek(*handle, offsetOf(change));
+      TransferResult moved = dos_.write(*handle, change.after);
+      resized_ = moved.error == dos_error::kSizeChanged;
+      status = writeStatusOf(moved, change.after.size());
+    }
+    if (status == 0 && dos_.flush(*handle) != dos_error::kNone) status = kStatusShortTransfer;
+    bool open = true;
+    if (status == 0) {
+      open = false;
+      if (dos_.close(*handle) == dos_error::kNone) return true;
+      status = kStatusShortTransfer;
+    }
+    file_.exitStatus = status;
+    target_.failWriting();
+    if (resized_)
+      console_.error("Another program changed the size of TL.COM while it was written.");
+    putBack(open ? handle : file_.openTarget(OpenMode::ReadWrite));
+    file_.exitStatus = status;
+    return false;
+  }
+
+ private:
+  std::uint32_t offsetOf(const BlockChange& change) const {
+    return file_.targetMap.offset(change.form->block);
+  }
+
+  // The old bytes of every block whose write began, a failed one included: it may hold part
+  // of the new ones.
+  void putBack(std::optional<int> handle) {
+    std::vector<const BlockChange*> back;
+    std::vector<const BlockChange*> stuck;
+    for (std::size_t k = 0; k < begun_; ++k) {
+      const BlockChange& change = changes_[k];
+      bool restored = false;
+      if (handle) {
+        dos_.seek(*handle, offsetOf(change));
+        restored = writeStatusOf(dos_.write(*handle, change.before), change.before.size()) == 0;
+      }
+      (restored ? back : stuck).push_back(&change);
+    }
+    bool flushed = handle && dos_.flush(*handle) == dos_error::kNone;
+    if (handle && (dos_.close(*handle) != dos_error::kNone || !flushed)) {
+      stuck.insert(stuck.end(), back.begin(), back.end());
+      back.clear();
+    }
+    std::vector<const BlockChange*> unwritten;
+    for (std::size_t k = begun_; k < changes_.size(); ++k) unwritten.push_back(&changes_[k]);
+    if (!back.empty()) console_.error("Written, then put back as they were: " + titles(back) + ".");
+    if (!stuck.empty()) {
+      console_.error("Written and not put back, TL.COM may hold them in part: " + titles(stuck) +
+                     ".");
+    }
+    if (!unwritten.empty()) console_.error("Not written: " + titles(unwritten) + ".");
+  }
+
+  Target& target_;
+  TargetFile& file_;
+  Dos& dos_;
+  Console& console_;
+  const std::vector<BlockChange>& changes_;
+  std::size_t begun_ = 0;
+  bool resized_ = false;
 };
 
 // --- the report ---
@@ -159,8 +263,8 @@ int importSettings(Dos& dos, Console& console, std::optional<std::string_view> d
     console.out(out);
     return 0;
   }
-  for (const BlockChange& change : plan.changes) {
-    if (!target.write(change)) return target.status();
+  if (!plan.changes.empty() && !ImportWrites(target, console, plan.changes).run()) {
+    return target.status();
   }
   std::string done;
   for (const BlockChange& change : plan.changes) {

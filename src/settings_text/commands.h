@@ -21,8 +21,9 @@ inline constexpr int kExitRefused = 1;
                                  std::optional<std::string_view> directory);
 
 // Checks the settings text `text` (read from `fileName`) whole and, when it is sound, writes
-// each block it changes in place, one write per block; with `dryRun` it only tells what
-// would change. Any error in the text writes nothing.
+// each block it changes in place through one handle of TL.COM, all or none: any error in the
+// text, or in opening and identifying TL.COM, writes nothing; a write that fails puts the
+// blocks already written back and names them. With `dryRun` it only tells what would change.
 [[nodiscard]] int importSettings(Dos& dos, Console& console,
                                  std::optional<std::string_view> directory,
                                  std::string_view fileName, std::string_view text, bool dryRun);

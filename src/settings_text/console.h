@@ -19,6 +19,8 @@ class Console {
   [[nodiscard]] virtual std::string pathName(std::string_view dosPath) {
     return std::string(dosPath);
   }
+  // The host's advice for a drive letter that is not there, '?' standing for the letter.
+  [[nodiscard]] virtual std::string_view missingDriveHint() { return {}; }
 };
 
 }  // namespace dz::settings

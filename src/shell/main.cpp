@@ -63,8 +63,9 @@ class HostConsole final : public dz::settings::Console {
   // A settings text may hold escapes that would reach the terminal.
   void error(std::string_view line) override {
     std::string shown = dz::settings::printable(line);
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "dudazavu: %s\n", shown.c_str());
   }
+  std::string_view missingDriveHint() override { return dz::host::helpText().missingDrive; }
   std::string pathName(std::string_view dosPath) override {
     std::optional<std::string> host = dz::host::hostPathOf(dosPath, drives_);
     if (host) targetHostPath_ = *host;
@@ -111,7 +112,7 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
       break;
   }
   if (status != 0) return status;
-  if (!request.output) return print(console.output().c_str());
+  if (!request.output || *request.output == "-") return print(console.output().c_str());
   const std::string& file = *request.output;
   if (console.targetHostPath() && dz::host::sameHostFile(file, *console.targetHostPath())) {
     return fail("refusing to write the settings text over TL.COM itself: " + file);
@@ -119,6 +120,9 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
   std::string whyNot;
   if (!dz::host::writeTextFile(file, console.output(), request.force, whyNot)) {
     return fail("cannot write " + file + ": " + whyNot);
+  }
+  if (!whyNot.empty()) {
+    std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(file + ": " + whyNot).c_str());
   }
   return 0;
 }
@@ -163,7 +167,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   dz::Machine services = machine->machine();
-  int status = dz::runDudazavu(services, argument);
+  dz::RunEnd end = dz::runDudazavu(services, argument, dz::host::helpText().missingDrive);
   machine->finish();
-  return status;
+  for (const std::string& line : end.closing) (void)fail(line);
+  return end.status;
 }

@@ -111,7 +111,10 @@ MenuAction menuAction(const VersionMap& map, std::uint16_t key) {
 
 bool dispatchMenuKey(Session& session, std::uint16_t key) {
   if (isQuitKey(key)) return false;
-  if (const MenuEntry* entry = menuEntry(session.target.targetMap, key)) entry->editor(session);
+  if (const MenuEntry* entry = menuEntry(session.target.targetMap, key)) {
+    entry->editor(session);
+    session.closeEditor();
+  }
   return true;
 }
 

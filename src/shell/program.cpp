@@ -4,6 +4,7 @@
 
 #include "editors/session.h"
 #include "shell/main_menu.h"
+#include "target/closing.h"
 
 namespace dz {
 
@@ -52,7 +53,8 @@ void exitSequence(Session& session) {
 
 }  // namespace
 
-int runDudazavu(Machine& machine, std::optional<std::string_view> argument) {
+RunEnd runDudazavu(Machine& machine, std::optional<std::string_view> argument,
+                   std::string_view missingDriveHint) {
   Session session(machine);
   if (startUp(session, argument)) {
     while (true) {
@@ -63,7 +65,7 @@ int runDudazavu(Machine& machine, std::optional<std::string_view> argument) {
     }
   }
   exitSequence(session);
-  return session.target.exitStatus;
+  return {session.target.exitStatus, closingLines(session.target, {argument, missingDriveHint})};
 }
 
 }  // namespace dz

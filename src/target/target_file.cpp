@@ -80,6 +80,11 @@ bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint) {
   return true;
 }
 
+std::int16_t writeStatusOf(const TransferResult& moved, std::size_t expected) {
+  if (moved.error == dos_error::kSizeChanged) return kStatusFileReplaced;
+  return moved.error == dos_error::kNone && moved.count == expected ? 0 : kStatusShortTransfer;
+}
+
 std::string_view statusMessage(std::int16_t status) {
   switch (status) {
     case dos_error::kNotFound:
@@ -145,6 +150,10 @@ bool TargetFile::locate(std::optional<std::string_view> argument) {
 }
 
 std::optional<int> TargetFile::openTarget(OpenMode mode) {
+  if (replaced) {
+    exitStatus = kStatusFileReplaced;
+    return std::nullopt;
+  }
   OpenResult file = dos_.open(targetPath, mode);
   if (file.error != dos_error::kNone) {
     exitStatus = static_cast<std::int16_t>(file.error);
@@ -157,6 +166,7 @@ std::optional<int> TargetFile::openTarget(OpenMode mode) {
     // directory): the settings must not land in it.
     (void)dos_.close(file.handle);
     exitStatus = kStatusFileReplaced;
+    replaced = true;
     return std::nullopt;
   }
   return file.handle;
@@ -185,6 +195,7 @@ bool TargetFile::holdsIdentifiedVersion(int handle) {
   VersionMap now;
   if (!lookUpVersion(now, fingerprintOf(header)) || now.label != targetMap.label) {
     exitStatus = kStatusFileReplaced;
+    replaced = true;
     return false;
   }
   return true;
@@ -198,11 +209,11 @@ void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t 
     return;
   }
   dos_.seek(*handle, offset);
-  TransferResult moved = dos_.write(*handle, buffer);
-  bool complete = moved.error == dos_error::kNone && moved.count == buffer.size();
+  std::int16_t status = writeStatusOf(dos_.write(*handle, buffer), buffer.size());
   // A written file that cannot be flushed to stable storage may not hold the settings.
-  if (dos_.close(*handle) != dos_error::kNone) complete = false;
-  if (!complete) exitStatus = kStatusShortTransfer;
+  if (dos_.close(*handle) != dos_error::kNone && status == 0) status = kStatusShortTransfer;
+  if (status != 0) exitStatus = status;
+  if (status == kStatusFileReplaced) replaced = true;
 }
 
 }  // namespace dz

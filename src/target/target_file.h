@@ -30,6 +30,10 @@ inline constexpr std::int16_t kStatusFileReplaced = 102;
 // Fills the map from the fingerprint; an unknown one leaves it empty and returns false.
 [[nodiscard]] bool lookUpVersion(VersionMap& map, std::uint16_t fingerprint);
 
+// The status of a write that was to move `expected` bytes in place: 0, 101 for a short or
+// failed write, kStatusFileReplaced when another writer changed the file's size meanwhile.
+[[nodiscard]] std::int16_t writeStatusOf(const TransferResult& moved, std::size_t expected);
+
 // The message for a status value.
 [[nodiscard]] std::string_view statusMessage(std::int16_t status);
 
@@ -49,9 +53,15 @@ class TargetFile {
   // Found at start-up: a save could not open the file for writing, which the main menu says
   // before any edit is typed in. The editors still run, and a save still fails as it would.
   bool writeProtected = false;
+  // The status of the last save when it failed, 0 again once a later one succeeded. The
+  // editor stays open after a failed save; leaving it with this set ends the program with it.
+  std::int16_t failedSave = 0;
+  // Once the path reached another file (kStatusFileReplaced), nothing opens it again in this
+  // run: whatever is there now is not the TL.COM that the settings came from.
+  bool replaced = false;
 
   // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
-  // the identified one kStatusFileReplaced, and no handle open.
+  // the identified one (now or at an earlier open) kStatusFileReplaced, and no handle open.
   [[nodiscard]] std::optional<int> openTarget(OpenMode mode);
 
   // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,

@@ -70,6 +70,19 @@ TEST(DescribedKeys, FunctionKeysPastTwelveFollowTheEntrysLayout) {
   EXPECT_EQ(keyOf(describedKeys(screen), "\x1b[23~"), "none");
 }
 
+// The program keeps the cursor keys in normal mode, where they send CSI: an entry's SS3 arrows
+// (application mode) would turn PuTTY's Ctrl with an arrow into the arrow.
+TEST(DescribedKeys, ApplicationModeArrowsAreLeftOut) {
+  TerminalDescription xterm(
+      {{"kcuu1", "\x1bOA"}, {"kcub1", "\x1bOD"}, {"kcuf1", "\x1b[C"}, {"kLFT5", "\x1b[1;5D"}}, {},
+      {});
+  auto keys = describedKeys(xterm);
+  EXPECT_EQ(keyOf(keys, "\x1bOA"), "none");
+  EXPECT_EQ(keyOf(keys, "\x1bOD"), "none");
+  EXPECT_EQ(keyOf(keys, "\x1b[C"), "4D00");
+  EXPECT_EQ(keyOf(keys, "\x1b[1;5D"), "7300");
+}
+
 TEST(DescribedKeys, MissingEntryGivesNothing) {
   EXPECT_TRUE(describedKeys(TerminalDescription::load("no-such-terminal-anywhere")).empty());
 }

@@ -114,7 +114,18 @@ TEST_F(HostFiles, ErrorNumbers) {
   }
 }
 
-TEST(HostErrors, NamedFailuresGetTheNumbersTheProgramKnows) {
+// A loop of symbolic links, as a file can provoke it.
+TEST_F(HostFiles, ALoopOfSymbolicLinksIsNotFound) {
+  std::filesystem::create_symlink("TL.COM", dir_ / "TL.COM");
+  EXPECT_EQ(openError("TL.COM", OpenMode::Read), dos_error::kNotFound);
+  EXPECT_EQ(openError("TL.COM", OpenMode::ReadWrite), dos_error::kNotFound);
+}
+
+// What no file here can provoke (a read-only mount, an immutable file, no descriptor left, a
+// failing disk) comes from the open call itself failing. Unexpected numbers
+// stay as they are, but never pass for the program's own statuses.
+TEST_F(HostFiles, FailedOpensGiveTheNumbersTheProgramKnows) {
+  dir_.write("TL.COM", pattern(8));
   struct Case {
     int hostErrno;
     std::uint16_t error;
@@ -130,19 +141,26 @@ TEST(HostErrors, NamedFailuresGetTheNumbersTheProgramKnows) {
            {EISDIR, dos_error::kAccessDenied},
            {ETXTBSY, dos_error::kAccessDenied},
            {EBUSY, dos_error::kAccessDenied},
+           {ENXIO, dos_error::kAccessDenied},
            {EMFILE, dos_error::kTooManyOpen},
            {ENFILE, dos_error::kTooManyOpen},
+           {EIO, EIO},
+           {100, 255},
+           {101, 255},
+           {102, 255},
+           {300, 255},
        }) {
-    EXPECT_EQ(dosErrorOf(c.hostErrno), c.error) << std::strerror(c.hostErrno);
+    // The open of the file only: the directory listings open without O_NOCTTY.
+    std::vector<test::SyscallFault> faults = {
+        {SYS_openat, c.hostErrno, 2, O_NOCTTY, O_NOCTTY},
+    };
+    for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite}) {
+      std::optional<int> status = test::withFaults(
+          faults, [&] { return static_cast<int>(dos_.open(dosPath("TL.COM"), mode).error); });
+      if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
+      EXPECT_EQ(*status, c.error) << std::strerror(c.hostErrno);
+    }
   }
-}
-
-TEST(HostErrors, UnexpectedNumbersNeverPassForTheProgramsOwnStatuses) {
-  EXPECT_EQ(dosErrorOf(EIO), EIO);
-  EXPECT_EQ(dosErrorOf(100), 255);
-  EXPECT_EQ(dosErrorOf(101), 255);
-  EXPECT_EQ(dosErrorOf(102), 255);
-  EXPECT_EQ(dosErrorOf(300), 255);
 }
 
 TEST_F(HostFiles, OtherDrivesDoNotExist) {

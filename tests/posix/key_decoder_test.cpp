@@ -107,10 +107,11 @@ const std::vector<Case> kCases = {
     {"\x1b[B", {key::kDown}},
     {"\x1b[C", {key::kRight}},
     {"\x1b[D", {key::kLeft}},
-    {"\x1bOA", {key::kUp}},
-    {"\x1bOB", {key::kDown}},
-    {"\x1bOC", {key::kRight}},
-    {"\x1bOD", {key::kLeft}},
+    // In normal cursor-key mode, which the program sets, SS3 A to D are PuTTY's Ctrl with the
+    // arrows; Ctrl with Up and Down gives nothing on a PC.
+    {"\x1bOA\x1bOB", {}},
+    {"\x1bOC", {key::kCtrlRight}},
+    {"\x1bOD", {key::kCtrlLeft}},
     {"\x1b[A\x1b[B", {key::kUp, key::kDown}},
     // Home and End as xterm, tmux, the Linux console, PuTTY and rxvt send them.
     {"\x1b[H", {key::kHome}},
@@ -383,6 +384,76 @@ TEST(RecordedTerminals, EveryKeyOfItsOwnBytesGivesItsPcCode) {
   }
 }
 
+// Rows in the recorded file's form for terminals that are not in it, each showing one rule
+// rather than one terminal: PuTTY's Ctrl with the arrows (the cursor keys in normal mode), the
+// erase character deciding what 0x08 and 0x7F are, sequences that no PC key has, which are
+// swallowed whole, and PuTTY's SCO keys, which need TERM to say so, as no built-in rule does.
+struct RuleRow {
+  std::string terminal;
+  std::string term;  // whose description's key strings are used, if any
+  std::uint8_t erase;
+  std::string key;
+  std::string bytes;
+  Keys pc;
+};
+
+TEST(RecordedStyleRows, EachRuleGivesThePcCode) {
+  const std::vector<RuleRow> rows = {
+      {"putty/default", "", 0x7F, "Up", "\x1b[A", {key::kUp}},
+      {"putty/default", "", 0x7F, "Ctrl+Up", "\x1bOA", {}},
+      {"putty/default", "", 0x7F, "Ctrl+Down", "\x1bOB", {}},
+      {"putty/default", "", 0x7F, "Ctrl+Right", "\x1bOC", {key::kCtrlRight}},
+      {"putty/default", "", 0x7F, "Ctrl+Left", "\x1bOD", {key::kCtrlLeft}},
+      {"putty/default", "", 0x7F, "BackSpace", "\x7f", {key::kBackspace}},
+      {"putty/default", "", 0x7F, "Ctrl+BackSpace", "\b", {key::kCtrlBackspace}},
+      {"putty/backspace-is-ctrl-h", "", 0x08, "BackSpace", "\b", {key::kBackspace}},
+      {"putty/backspace-is-ctrl-h", "", 0x08, "Ctrl+BackSpace", "\x7f", {key::kCtrlBackspace}},
+      {"terminology/default",
+       "",
+       0x7F,
+       "Alt+F1",
+       "\x1b[O3P",
+       {key::function(1, key::Modifier::Alt)}},
+      {"terminology/default",
+       "",
+       0x7F,
+       "Alt+F4",
+       "\x1b[O3S",
+       {key::function(4, key::Modifier::Alt)}},
+      {"any/unknown", "", 0x7F, "a key number no PC key has", "\x1b[99;5~", {}},
+      {"any/unknown", "", 0x7F, "five numbers", "\x1b[1;2;3;4;5~", {}},
+      {"any/unknown", "", 0x7F, "runaway", "\x1b[" + std::string(40, '1') + ";2~", {}},
+      {"any/unknown", "", 0x7F, "CSI O, then x", "\x1b[Ox", {0x2D78}},
+      {"putty/default", "xterm", 0x7F, "Ctrl+Left", "\x1bOD", {key::kCtrlLeft}},
+      {"putty/default", "putty", 0x7F, "Ctrl+Right", "\x1bOC", {key::kCtrlRight}},
+      {"putty/default", "putty", 0x7F, "Ctrl+Up", "\x1bOA", {}},
+      {"putty/sco", "scoansi", 0x7F, "F1", "\x1b[M", {F(1)}},
+      {"putty/sco",
+       "scoansi",
+       0x7F,
+       "Shift+F1",
+       "\x1b[Y",
+       {key::function(1, key::Modifier::Shift)}},
+      {"putty/sco", "scoansi", 0x7F, "Ctrl+F1", "\x1b[k", {key::function(1, key::Modifier::Ctrl)}},
+      {"putty/sco", "scoansi", 0x7F, "PgDn", "\x1b[G", {key::kPgDn}},
+      {"putty/sco", "scoansi", 0x7F, "Ins", "\x1b[L", {key::kIns}},
+  };
+  for (const RuleRow& row : rows) {
+    KeyDecoder::Settings settings;
+    settings.erase = row.erase;
+    if (!row.term.empty()) {
+      settings.sequences = describedKeys(TerminalDescription::load(row.term));
+      ASSERT_FALSE(settings.sequences.empty()) << "no terminfo entry " << row.term;
+    }
+    for (std::size_t cut = 0; cut < row.bytes.size(); ++cut) {
+      std::vector<std::string> reads = {row.bytes};
+      if (cut > 0) reads = {row.bytes.substr(0, cut), row.bytes.substr(cut)};
+      EXPECT_EQ(hexKeys(decode(reads, settings)), hexKeys(row.pc))
+          << row.terminal << " " << row.key << " cut after " << cut;
+    }
+  }
+}
+
 TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   KeyDecoder decoder;
   decoder.feed(bytesOf("a\x1b[?1u\x1b[?1036;"));
@@ -397,6 +468,32 @@ TEST(KeyDecoder, TerminalRepliesArriveApartFromKeys) {
   EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({key::kEsc, key::kEsc}));
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::KeyboardFlags, 0, 1}));
   EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 1}));
+}
+
+// While an answer is awaited, one that arrives in pieces with a pause as long as a slow link
+// makes between them is still one answer; one that is not awaited, or longer than any, never
+// becomes keys.
+TEST(KeyDecoder, AwaitedAnswerInPiecesIsStillAnAnswer) {
+  const std::string answer = "\x1b[?1036;2$y";
+  // Cut after the Esc alone, it stays a key: a lone Esc keeps its short wait.
+  for (std::size_t cut = 2; cut < answer.size(); ++cut) {
+    KeyDecoder decoder;
+    decoder.awaitReplies(true);
+    decoder.feed(bytesOf(answer.substr(0, cut)));
+    for (int ms = 0; ms < 400; ms += 5) decoder.elapse(milliseconds(5));
+    decoder.feed(bytesOf(answer.substr(cut) + "a"));
+    decoder.elapse(milliseconds(1000));
+    EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << "cut after " << cut;
+    EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}))
+        << "cut after " << cut;
+  }
+  // Not awaited, the start of an answer waits only as long as a key would, and is dropped.
+  KeyDecoder decoder;
+  decoder.feed(bytesOf("\x1b[?1036"));
+  decoder.elapse(milliseconds(25));
+  EXPECT_EQ(decoder.timeUntilDue(), std::nullopt);
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({}));
+  EXPECT_EQ(decoder.nextReply(), std::nullopt);
 }
 
 // Where the terminal says that it sends Alt as the eighth bit, the characters of Alt's keys are
@@ -550,12 +647,40 @@ TEST(KeyDecoder, SaysWhenItsTimeoutsRunOut) {
   EXPECT_FALSE(decoder.hasKey());
 }
 
+// A sequence longer than any known is given up: no key, and none of its bytes typed, its final
+// byte included; what comes after it, or after a pause, is input again.
 TEST(KeyDecoder, RunawaySequenceNeverHoldsInputBack) {
-  for (std::string start : {"\x1b[", "\x1bO"}) {
+  for (std::string start : {"\x1b[", "\x1bO", "\x1b[?"}) {
+    for (std::string end : {"~a", "\ra", "$y1"}) {
+      KeyDecoder decoder;
+      decoder.feed(bytesOf(start + std::string(40, '5')));
+      decoder.feed(bytesOf(std::string(40, ';') + end));
+      Keys want = end == "~a"    ? Keys{0x1E61}
+                  : end == "\ra" ? Keys{key::kEnter, 0x1E61}
+                                 : Keys{0x0231};
+      EXPECT_EQ(hexKeys(drain(decoder)), hexKeys(want)) << escaped(start + end);
+    }
     KeyDecoder decoder;
     decoder.feed(bytesOf(start + std::string(40, '5')));
+    decoder.elapse(milliseconds(25));
     decoder.feed(bytesOf("a"));
-    EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << escaped(start);
+    EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << escaped(start) << " then a pause";
+  }
+}
+
+// However long the input, what the decoder holds stays as small as its longest sequence.
+TEST(KeyDecoder, MemoryStaysFlatOnAnyInput) {
+  for (std::string unit : {std::string("a\x1b"), std::string("\x1b[") + std::string(30, '1'),
+                           std::string("\x1b[?1036;")}) {
+    KeyDecoder decoder;
+    std::string chunk;
+    while (chunk.size() < 4096) chunk += unit;
+    for (int i = 0; i < 256; ++i) {
+      decoder.feed(bytesOf(chunk));
+      while (decoder.nextKey()) {
+      }
+      EXPECT_LE(decoder.pendingBytes(), 64u) << escaped(unit);
+    }
   }
 }
 

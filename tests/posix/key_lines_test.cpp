@@ -20,6 +20,7 @@ const std::string kMetaSendsEscapeQuery = "\x1b[?1036$p";
 const std::string kProtocolQuery = "\x1b[?u";
 const std::string kDisambiguate = "\x1b[>1u";
 const std::string kDisambiguateOff = "\x1b[<u";
+const std::string kNormalCursorKeys = "\x1b[?1l";
 // What a terminal with the keyboard protocol answers to its query.
 const std::string kProtocolAnswer = "\x1b[?0u";
 
@@ -127,6 +128,29 @@ TEST_F(KeyLines, EighthBitCharacterIsNoKeyWhereTheTerminalSendsAltAsEscape) {
   EXPECT_EQ(session.finish().code, 0);
 }
 
+// Input that never pauses (a key held, a paste, a stuck Esc) comes in lines of what has been
+// decoded so far: the key test holds no more than a line's worth, however long it goes on.
+TEST_F(KeyLines, InputWithoutPauseComesInShortLines) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  std::string typed;
+  for (int i = 0; i < 2000; ++i) typed += "a\x1b";
+  session.send(typed);
+  ASSERT_TRUE(session.settle());
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+  std::string out = session.output();
+  std::size_t lines = 0;
+  for (std::size_t at = out.find("61 1b"); at != std::string::npos; at = out.find("61 1b", at)) {
+    std::size_t arrow = out.find("  ->  ", at);
+    ASSERT_NE(arrow, std::string::npos);
+    EXPECT_LE(arrow - at, 3 * 256u) << out.substr(at, 200);  // at most one read's bytes
+    ++lines;
+    at = out.find("\r\n", arrow);
+  }
+  EXPECT_GE(lines, 10u);
+}
+
 // The key test needs no full screen: the user's terminal may be any size.
 TEST_F(KeyLines, RunsInASmallTerminal) {
   PtySession session({{"--keys"}, {}, "/", 10, 40});
@@ -156,7 +180,9 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
                   Way{false, SIGSEGV}}) {
     std::string what = std::string(way.keyTest ? "key test" : "editor") +
                        (way.signal ? std::string(" by ") + strsignal(way.signal) : " at its end");
-    PtySession session(way.keyTest ? keyTest() : editor());
+    Launch launch = way.keyTest ? keyTest() : editor();
+    launch.env.emplace_back("KITTY_WINDOW_ID", "1");  // asked about the keyboard protocol
+    PtySession session(launch);
     ASSERT_TRUE(session.settle()) << what;
     EXPECT_NE(session.output().find(kMetaSendsEscape), std::string::npos) << what;
     session.send(kProtocolAnswer);
@@ -176,12 +202,17 @@ TEST_F(KeyLines, EveryWayOutUndoesEveryModeSet) {
     std::string after = session.output().substr(pushed);
     EXPECT_NE(after.find(kDisambiguateOff), std::string::npos) << what;
     EXPECT_NE(after.find(kMetaSendsEscapeOff), std::string::npos) << what;
+    EXPECT_NE(session.output().substr(0, pushed).find(kNormalCursorKeys), std::string::npos)
+        << what;
+    EXPECT_NE(after.find(kNormalCursorKeys), std::string::npos) << what;
   }
   setrlimit(RLIMIT_CORE, &cores);
 }
 
 TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
-  PtySession session(editor());
+  Launch launch = editor();
+  launch.env.emplace_back("KITTY_WINDOW_ID", "1");
+  PtySession session(launch);
   ASSERT_TRUE(session.settle());
   session.send(kProtocolAnswer);
   ASSERT_TRUE(waitForOutput(session, kDisambiguate));
@@ -197,6 +228,7 @@ TEST_F(KeyLines, StopUndoesTheModesAndContinueSetsThemAgain) {
   std::string continued = session.output().substr(mark);
   EXPECT_NE(continued.find(kDisambiguate), std::string::npos);
   EXPECT_NE(continued.find(kMetaSendsEscape), std::string::npos);
+  EXPECT_NE(continued.find(kNormalCursorKeys), std::string::npos);
   session.send("\x1b[120;3u");  // Alt-X as the keyboard protocol reports it
   EXPECT_EQ(session.finish().code, 0);
 }
@@ -262,6 +294,27 @@ TEST_F(KeyLines, AsksAboutMetaBeforeAndAfterSettingIt) {
   EXPECT_NE(session.output().find(kProtocolQuery), std::string::npos);
   session.send("\x03");
   EXPECT_EQ(session.finish().code, 0);
+}
+
+// An answer is believed once, while its query is awaited: one to a query never sent, or one
+// typed or pasted after the terminal has answered, changes nothing.
+TEST_F(KeyLines, AnswersNotAwaitedChangeNothing) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  session.send("\x1b[?1036;2$y\x1b[?1036;2$y\x1b[?2026;2$y");
+  ASSERT_TRUE(waitForOutput(session, "mode 2026"));
+  std::size_t answered = session.output().size();
+  session.send(kProtocolAnswer + "\x1b[?1036;1$y\x1b[?1036;1$y");
+  ASSERT_TRUE(waitForOutput(session, "  ->  none", answered)) << session.screen().dump();
+  EXPECT_EQ(session.output().find(kDisambiguate), std::string::npos);
+  std::size_t before = session.output().size();
+  session.send("\xc3\xb8");
+  ASSERT_TRUE(waitForOutput(session, "c3 b8", before));
+  EXPECT_NE(session.screen().dump().find("c3 b8  ->  0x2D00  Alt-X"), std::string::npos)
+      << session.screen().dump();
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+  EXPECT_NE(session.output().find(kMetaSendsEscapeOff, answered), std::string::npos);
 }
 
 TEST(KeyTestWithoutTerminal, RefusesWithAMessage) {

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace dz::test {
 
@@ -66,6 +65,17 @@ bool pollsWithoutTimeout(pid_t pid) {
   return (*call)[0] == SYS_ppoll && (*call)[3] == 0;
 }
 
+// Blocked in a poll of one descriptor with a timeout: the program's wait for a terminal that
+// takes no output, which gives up by itself. Its waits for input poll two.
+bool pollsOneWithTimeout(pid_t pid) {
+  auto call = blockedCall(pid);
+  if (!call || (*call)[2] != 1) return false;
+#ifdef SYS_poll
+  if ((*call)[0] == SYS_poll) return static_cast<int>((*call)[3]) >= 0;
+#endif
+  return (*call)[0] == SYS_ppoll && (*call)[3] != 0;
+}
+
 // A signal sent to the process that it has not yet taken.
 bool signalPending(pid_t pid) {
   std::istringstream status(procFile(pid, "status"));
@@ -85,6 +95,11 @@ bool signalPending(pid_t pid) {
     int out = open(around.output.c_str(), O_RDWR | O_NOCTTY);
     if (out < 0 || dup2(out, 1) < 0) _exit(124);
     close(out);
+  }
+  if (!around.errors.empty()) {
+    int err = open(around.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+    if (err < 0 || dup2(err, 2) < 0) _exit(124);
+    close(err);
   }
   if (around.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(around.fileSizeLimit),
@@ -293,7 +308,7 @@ bool PtySession::waitFor(const std::function<bool(const VtScreen&)>& done) {
       drain();
       return done(screen_);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    awaitOutput();
   }
   return false;
 }
@@ -304,18 +319,6 @@ bool PtySession::received(std::string_view bytes, std::size_t from) {
     drain();
     if (output_.find(bytes, from) != std::string::npos) return true;
     awaitOutput();
-  }
-  return false;
-}
-
-bool PtySession::quiet(std::chrono::milliseconds calm) {
-  auto deadline = Clock::now() + kPatience;
-  auto last = Clock::now();
-  while (Clock::now() < deadline) {
-    if (drain()) last = Clock::now();
-    if (ended()) return false;
-    if (Clock::now() - last >= calm) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }
@@ -347,18 +350,30 @@ void PtySession::suspendOutput(bool suspended) {
   tcflow(slave_, suspended ? TCOOFF : TCOON);
 }
 
-bool PtySession::waitStopped() {
+bool PtySession::until(const std::function<bool()>& holds) {
   auto deadline = Clock::now() + kPatience;
   while (Clock::now() < deadline) {
     drain();
-    if (processState(pid_) == 'T') {
-      drain();  // what it wrote on the way to the stop
+    if (holds()) {
+      drain();  // what it wrote on the way
       return true;
     }
     if (ended()) return false;
     awaitOutput();
   }
   return false;
+}
+
+bool PtySession::waitStopped() {
+  return until([&] { return processState(pid_) == 'T'; });
+}
+
+bool PtySession::signalsTaken() {
+  return until([&] { return !signalPending(pid_); });
+}
+
+bool PtySession::waitsForOutput() {
+  return until([&] { return pollsOneWithTimeout(pid_); });
 }
 
 termios PtySession::modes() const {

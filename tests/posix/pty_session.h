@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "target/version.h"
 #include "vterm_screen.h"
 
 namespace dz::test {
@@ -46,6 +47,7 @@ enum class Group {
 struct Surroundings {
   Group group = Group::Job;
   std::string output;        // a file for standard output instead of the terminal
+  std::string errors;        // a file, made afresh, for standard error instead of the terminal
   long fileSizeLimit = -1;   // bytes, as `ulimit -f` sets it
   bool withoutRoot = false;  // root's privileges given up, so that permission bits count
   std::string program;       // looked up in PATH and run instead of the program under test
@@ -78,9 +80,6 @@ class PtySession {
   // Until the terminal has received `bytes` at or after the offset `from` of the output, from
   // the program or a process it left behind; false if they never came.
   bool received(std::string_view bytes, std::size_t from = 0);
-  // Until the program has written nothing for `calm`; false if it ended first. The stand-in
-  // for settle where the waiting cannot be seen.
-  bool quiet(std::chrono::milliseconds calm);
   // Until the program ends, reading all it writes.
   Finish finish();
   void resize(int rows, int cols);
@@ -89,6 +88,13 @@ class PtySession {
   void suspendOutput(bool suspended);
   // Until the program has stopped (true) after a stop signal.
   bool waitStopped();
+  // Until the program has taken every signal sent to it: their handlers have begun. Signals
+  // that are pending together are delivered lowest number first; one sent after this comes
+  // after those.
+  bool signalsTaken();
+  // Until the program waits, with a timeout, for the terminal to take its output, as it does
+  // when output is suspended.
+  bool waitsForOutput();
 
   VtScreen& screen() { return screen_; }
   // Every byte the program has written so far: how many, and what.
@@ -102,6 +108,8 @@ class PtySession {
 
  private:
   bool drain();
+  // Until `holds`, reading what the program writes meanwhile; false if it ended first.
+  bool until(const std::function<bool()>& holds);
   bool waitingForKey() const;
   void awaitOutput() const;
   bool ended();
@@ -130,10 +138,10 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
 inline constexpr std::array<const char*, 10> kFirstPrinterCodeToEscBang = {
     "1", "\x1b[H", "\r", "1", "B", " ", "2", "1", "\r", "s"};
 inline std::vector<std::uint8_t> withFirstPrinterCodeEscBang(std::vector<std::uint8_t> file) {
-  constexpr std::size_t kPrinterCodes = 0x6284;
-  file[kPrinterCodes + 0] = 2;
-  file[kPrinterCodes + 1] = 0x1B;
-  file[kPrinterCodes + 2] = 0x21;
+  const std::size_t printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  file[printerCodes + 0] = 2;
+  file[printerCodes + 1] = 0x1B;
+  file[printerCodes + 2] = 0x21;
   return file;
 }
 

@@ -2,6 +2,7 @@
 // temporary directory, the settings text in another file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,8 +45,18 @@ TEST(SettingsCommands, ExportEditOneColourImportChangesExactlyThatByte) {
   auto [imported, importErrors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
   EXPECT_EQ(imported, 0) << importErrors;
   std::vector<std::uint8_t> expected = sample();
-  expected[0x6459 + 3] = 0xCE;
+  expected[findVersion("3.00")->map.offset(Block::ColorColors) + 3] = 0xCE;
   EXPECT_EQ(readHostFile(tl), expected);
+}
+
+TEST(SettingsCommands, OutputToDashIsStandardOutput) {
+  TempDir dir;
+  dir.write("TL.COM", sample());
+  WorkingDirectory in(dir.path(), dir.path());
+  auto [code, errors] = runWithoutTerminal({"--export", "-o", "-", dir.path()}, dir / "out.toml");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_NE(textOf(dir / "out.toml").find("\n[preferences]\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "-"));
 }
 
 TEST(SettingsCommands, ARefusedTextSaysWhereAndLeavesTLCOMAsItWas) {
@@ -54,8 +65,8 @@ TEST(SettingsCommands, ARefusedTextSaysWhereAndLeavesTLCOMAsItWas) {
   writeText(dir / "s.toml", "[preferences]\nverify = \"ON\"\n\n[macros]\nCtrl-F1 = 7\n");
   auto [code, errors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(errors,
-            dir / "s.toml" + ":5:11: macros.Ctrl-F1 takes a text in quotes, not a number\n");
+  EXPECT_EQ(errors, "dudazavu: " + dir / "s.toml" +
+                        ":5:11: macros.Ctrl-F1 takes a text in quotes, not a number\n");
   EXPECT_EQ(readHostFile(tl), sample());
 }
 
@@ -91,7 +102,10 @@ TEST(SettingsCommands, AMissingTLCOMIsNamedInBothSpellingsWithTheProgramsExitCod
   auto [code, errors] = runWithoutTerminal({"--info", sub});
   EXPECT_EQ(code, 2);
   EXPECT_NE(errors.find("TOLVANE program file not found: Z:\\"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("\\EMPTY\\TL.COM (" + sub + "/TL.COM)\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\\EMPTY\\TL.COM\ndudazavu: typed: " + sub +
+                        "\ndudazavu: host path: " + sub + "/TL.COM\n"),
+            std::string::npos)
+      << errors;
 }
 
 TEST(SettingsCommands, NamesThatAreNotTextNeitherBreakTheExportNorReachTheTerminal) {

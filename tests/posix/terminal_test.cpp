@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
@@ -219,7 +218,11 @@ TEST_F(Program, TheClosingMessageComesOnTheUsersScreen) {
   EXPECT_TRUE(shellScreenBackWith(
       session,
       {kFarewell, "", "TOLVANE program file not found", "at: Z:\\" + spelling() + "\\TL.COM",
-       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM"}));
+       "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM",
+       "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM",
+       "dudazavu: typed: " + dir_.path(), "dudazavu: host path: " + dir_ / "TL.COM",
+       "dudazavu: looked in: " + dir_.path(),
+       "dudazavu: try: give dudazavu the directory that holds TL.COM"}));
 }
 
 TEST_F(Program, UnknownVersionGives100AndTheHints) {
@@ -237,7 +240,9 @@ TEST_F(Program, UnknownVersionGives100AndTheHints) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  // Below the farewell, once the terminal is given back, the closing lines of standard error.
+  EXPECT_EQ(s.row(5), "dudazavu: Unknown TOLVANE version: Z:\\" + spelling() + "\\TL.COM");
+  EXPECT_EQ(s.row(6), "dudazavu: typed: " + dir_.path());
   EXPECT_TRUE(sameModes(session.modes(), session.modesBefore()));
 }
 
@@ -433,7 +438,8 @@ TEST_F(Program, ATlComReplacedWhileRunningIsNeverWritten) {
       dir_.write("new", replacement);
       std::filesystem::rename(dir_ / "new", dir_ / "TL.COM");
     }
-    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    // The save fails and stays failed when tried again; leaving then ends with its status.
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s", " ", "s", " ", "\x1b", "n"}) {
       session.send(key);
       if (!session.settle()) break;
     }
@@ -530,10 +536,7 @@ TEST_F(Program, TerminationWithOutputBlockedStillRestoresAndEnds) {
 TEST_F(Program, TerminationInAnEditorKeepsTheLastSaveAndRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     sample("3.00");
-    std::vector<std::uint8_t> saved = readHostFile(dir_ / "TL.COM");
-    saved[0x6284 + 0] = 2;
-    saved[0x6284 + 1] = 0x1B;
-    saved[0x6284 + 2] = 0x21;
+    std::vector<std::uint8_t> saved = withFirstPrinterCodeEscBang(readHostFile(dir_ / "TL.COM"));
     PtySession session(launch());
     ASSERT_TRUE(session.settle());
     // A printer code saved, then another typed but not saved when the signal comes.
@@ -573,8 +576,8 @@ TEST_F(Program, TerminationWhileStoppedLeavesTheTerminalAlone) {
   PtySession session(launch());
   ASSERT_TRUE(session.settle());
   session.signal(SIGTSTP);
+  // Stopped, it writes nothing more: what it wrote before is read.
   ASSERT_TRUE(session.waitStopped());
-  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(100)));
   std::size_t written = session.bytesWritten();
   session.send("ls\r");
   // The line discipline takes the typed line, and echoes it, in its own time after the write.
@@ -626,7 +629,7 @@ TEST_F(Program, ContinueWithOutputBlockedStillLetsTerminationEndIt) {
       session.signal(SIGCONT);
     }
     // Lower-numbered, the termination would otherwise be delivered first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(session.signalsTaken()) << static_cast<int>(group);
     session.signal(SIGTERM);
     Finish end = session.finish();
     session.suspendOutput(false);
@@ -646,7 +649,7 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
   ASSERT_TRUE(session.settle());
   session.suspendOutput(true);
   session.send(kAltX);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(session.waitsForOutput());
   session.signal(SIGTERM);
   Finish end = session.finish();
   session.suspendOutput(false);
@@ -657,15 +660,15 @@ TEST_F(Program, TerminationDuringTheRestoreWaitsForTheModes) {
 // With `ulimit -f` below the block, or inside it, where the kernel would take the block's
 // first bytes only: the save fails instead of the process, and no byte of the block is written.
 TEST_F(Program, FileSizeLimitFailsTheSaveWithItsMessage) {
-  constexpr long kPrinterCodes = 0x6284;
-  for (long limit : {10L * 1024, kPrinterCodes + 10}) {
+  const long printerCodes = findVersion("3.00")->map.offset(Block::PrinterCodes);
+  for (long limit : {10L * 1024, printerCodes + 10}) {
     sample("3.00");
     std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
     Surroundings limited;
     limited.fileSizeLimit = limit;
     PtySession session(launch(), limited);
     ASSERT_TRUE(session.settle());
-    for (const char* key : {"1", "\r", "1", "B", "\r", "s"}) {
+    for (const char* key : {"1", "\r", "1", "B", "\r", "s", " ", "\x1b", "n"}) {
       session.send(key);
       if (!session.settle()) break;
     }
@@ -836,7 +839,7 @@ TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   EXPECT_EQ(s.row(3), "at: Z:\\" + spelling() + "\\TL.COM");
   EXPECT_EQ(s.row(4),
             "Try:  DUDAZAVU [Path]   Where [Path] is path to directory containing TL.COM");
-  EXPECT_EQ(s.cursorRow(), 5);
+  EXPECT_EQ(s.row(5), "dudazavu: TOLVANE program file not found: Z:\\" + spelling() + "\\TL.COM");
 }
 
 TEST(ProgramWithoutTerminal, RefusesWithAMessage) {

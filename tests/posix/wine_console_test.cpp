@@ -2,8 +2,10 @@
 // back. Runs when DZ_WINDOWS_PROGRAM names the built dudazavu.exe (scripts/test sets it, in a
 // Wine prefix of its own); skipped otherwise.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "pty_session.h"
@@ -38,14 +40,31 @@ class WineConsole : public ::testing::Test {
   TempDir dir_;
 };
 
+using Shows = std::function<bool(const VtScreen&)>;
+
 bool showsMenu(const VtScreen& s) {
   return s.text(14, 2, 15) == "Configure What:";
 }
 
 // Wine's console takes the terminal's input (raw, no echo) only once the program first asks
-// for a key, a moment after the screen is drawn.
-bool readyForKeys(PtySession& session) {
-  return session.waitFor(showsMenu) && session.quiet(std::chrono::milliseconds(300));
+// for a key, a moment after the screen is drawn; a key typed before that would be lost.
+bool readyForKeys(PtySession& session, const Shows& drawn = showsMenu) {
+  return session.waitFor([&](const VtScreen& s) {
+    return drawn(s) && (session.modes().c_lflag & (ICANON | ECHO)) == 0;
+  });
+}
+
+// The cursor where the program leaves it once it has answered a key.
+Shows cursorAt(int row, int col) {
+  return [=](const VtScreen& s) { return s.cursorRow() == row && s.cursorCol() == col; };
+}
+
+// The printer codes editor's mark of the selected code, on that code's row alone.
+Shows selectedOn(int row, int other) {
+  return [=](const VtScreen& s) {
+    return s.row(row).find("New Codes:") != std::string::npos &&
+           s.row(other).find("New Codes:") == std::string::npos;
+  };
 }
 
 TEST_F(WineConsole, OpensTheMainMenuOnASampleAndLeavesWithAltX) {
@@ -76,13 +95,33 @@ TEST_F(WineConsole, AnEditReachesTlComInPlace) {
   std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
   PtySession session(launch(), wine());
   ASSERT_TRUE(readyForKeys(session)) << session.screen().dump();
-  // Each key once the program has drawn its answer to the one before, as a person types:
-  // readKey drops type-ahead.
-  for (const char* key : kFirstPrinterCodeToEscBang) {
-    session.send(key);
-    ASSERT_TRUE(session.quiet(std::chrono::milliseconds(500))) << session.screen().dump();
+  // Each key once the screen shows the program's answer to the one before, as a person types:
+  // readKey drops type-ahead. The program draws only when it waits for the next key, after
+  // that drop. Down before Home, so that every key changes what the screen shows.
+  struct Step {
+    const char* key;
+    Shows answer;
+  };
+  const Step steps[] = {
+      {"1",
+       [](const VtScreen& s) {
+         return s.text(1, 21, 37) == "P R I N T   D R I V E R   E D I T O R";
+       }},
+      {"\x1b[B", selectedOn(13, 7)},
+      {"\x1b[H", selectedOn(7, 13)},
+      {"\r", cursorAt(7, 32)},
+      {"1", cursorAt(7, 33)},
+      {"B", cursorAt(7, 34)},
+      {" ", cursorAt(7, 35)},
+      {"2", cursorAt(7, 36)},
+      {"1", cursorAt(7, 37)},
+      {"\r", [](const VtScreen& s) { return s.row(5).find("HEX:  1B  21") != std::string::npos; }},
+      {"s", showsMenu},
+  };
+  for (const Step& step : steps) {
+    session.send(step.key);
+    ASSERT_TRUE(session.waitFor(step.answer)) << session.screen().dump();
   }
-  ASSERT_TRUE(session.waitFor(showsMenu)) << session.screen().dump();
   session.send("\x1bx");
   EXPECT_EQ(session.finish().code, 0);
 
@@ -102,9 +141,9 @@ TEST_F(WineConsole, F10AndCtrlCLeaveTheMainMenu) {
 
 TEST_F(WineConsole, KeyTestShowsWhatTheConsoleReportsAndThePcKey) {
   PtySession session(launch({"--keys"}), wine());
-  ASSERT_TRUE(session.waitFor([](const VtScreen& s) { return s.text(0, 0, 11) == "Press a key"; }))
-      << session.screen().dump();
-  ASSERT_TRUE(session.quiet(std::chrono::milliseconds(300)));
+  ASSERT_TRUE(readyForKeys(session, [](const VtScreen& s) {
+    return s.text(0, 0, 11) == "Press a key";
+  })) << session.screen().dump();
   session.send("a");
   ASSERT_TRUE(session.waitFor([](const VtScreen& s) {
     return s.dump().find("->  0x1E61") != std::string::npos;

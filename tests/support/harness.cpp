@@ -28,7 +28,9 @@ Outcome Rig::run(std::optional<std::string_view> argument) {
   Machine machine = machine_.machine();
   Outcome outcome;
   try {
-    outcome.exitCode = runDudazavu(machine, argument);
+    RunEnd end = runDudazavu(machine, argument);
+    outcome.exitCode = end.status;
+    outcome.closing = std::move(end.closing);
   } catch (const KeysExhausted&) {
     outcome.keysRanOut = true;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,8 @@ inline constexpr std::string_view kTargetPath = "D:\\UTIL\\TL.COM";
 
 struct Outcome {
   int exitCode = -1;
-  bool keysRanOut = false;  // the run was still waiting for a key when the script ended
+  bool keysRanOut = false;           // the run was still waiting for a key when the script ended
+  std::vector<std::string> closing;  // what it said on standard error at the end
 };
 
 class Rig {

@@ -136,6 +136,15 @@ std::optional<std::string> MemoryDos::currentDirectory(std::uint8_t drive) {
   return it->second;
 }
 
+std::string MemoryDos::hostName(std::string_view dosPath) {
+  auto folder = dosPath.size() < 2 || dosPath[1] != ':' ? hostFolders_.end()
+                                                        : hostFolders_.find(dosUpper(dosPath[0]));
+  if (folder == hostFolders_.end()) return std::string(dosPath);
+  std::string host = folder->second;
+  for (const std::string& name : resolveDots(dosPath.substr(2), '\\')) host += "/" + name;
+  return host;
+}
+
 std::optional<HostPath> MemoryDos::hostPath(std::string_view typed) {
   auto it = hostPaths_.find(typed);
   if (it == hostPaths_.end()) return std::nullopt;
@@ -213,9 +222,18 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   }
   std::size_t position = it->second.position;
   if (position + from.size() > bytes.size()) return {0, dos_error::kNone};
-  std::copy_n(from.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(position));
+  std::size_t sizeBefore = bytes.size();
+  if (auto change = writeChanges_.find(writes_); change != writeChanges_.end()) {
+    change->second(*this);
+    file = files_.find(it->second.path);
+    if (file == files_.end()) return {0, 6};
+  }
+  std::vector<std::uint8_t>& now = file->second.bytes;
+  // Past a cut end the bytes extend the file, as a host's write does.
+  if (position + count > now.size()) now.resize(position + count);
+  std::copy_n(from.begin(), count, now.begin() + static_cast<std::ptrdiff_t>(position));
   it->second.position += static_cast<std::uint32_t>(count);
-  return {count, dos_error::kNone};
+  return {count, now.size() == sizeBefore ? dos_error::kNone : dos_error::kSizeChanged};
 }
 
 std::uint16_t MemoryDos::flush(int handle) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cell_store.h"
+#include "platform/dos_text.h"
 #include "platform/machine.h"
 
 namespace dz {
@@ -105,6 +106,10 @@ class MemoryDos final : public Dos {
   void setReadOnly(std::string_view path, bool readOnly);
   // A text that this machine's host reads as a path of its own, and what it names there.
   void addHostPath(std::string typed, HostPath meaning) { hostPaths_[std::move(typed)] = meaning; }
+  // The host folder that a drive's root is, so that its paths have host names ("/home/me").
+  void setHostFolder(char drive, std::string folder) {
+    hostFolders_[dosUpper(drive)] = std::move(folder);
+  }
   [[nodiscard]] bool exists(std::string_view path) const;
   // Every file's path, in order.
   [[nodiscard]] std::vector<std::string> paths() const;
@@ -122,6 +127,13 @@ class MemoryDos final : public Dos {
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
   void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
+  // What another process does to the file of the nth write between the write's check that
+  // the bytes fit in place and the bytes themselves, which then land as a host puts them.
+  void duringWrite(int nth, std::function<void(MemoryDos&)> change) {
+    writeChanges_[nth] = std::move(change);
+  }
+  // Whether the signals that would end the process are held, and until the end.
+  bool holdsEndingSignals() const { return holding_; }
   // What another process does to the files just before the nth open.
   void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
     openChanges_[nth] = std::move(change);
@@ -138,6 +150,8 @@ class MemoryDos final : public Dos {
   std::uint8_t currentDrive() override { return currentDrive_; }
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  // Under the host folder given to the path's drive, if one is.
+  std::string hostName(std::string_view dosPath) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
@@ -145,6 +159,7 @@ class MemoryDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override { holding_ = true; }
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
   static std::optional<std::string> normalize(std::string_view path);
@@ -170,6 +185,7 @@ class MemoryDos final : public Dos {
   std::map<std::string, bool> directories_;
   std::map<int, Handle> handles_;
   std::map<std::string, HostPath, std::less<>> hostPaths_;
+  std::map<char, std::string> hostFolders_;
   std::map<int, std::uint16_t> openFaults_;
   std::map<int, std::size_t> readFaults_;
   std::map<int, std::size_t> writeFaults_;
@@ -177,6 +193,8 @@ class MemoryDos final : public Dos {
   std::map<int, std::uint16_t> seekFaults_;
   std::map<int, std::uint16_t> flushFaults_;
   std::map<int, std::function<void(MemoryDos&)>> openChanges_;
+  std::map<int, std::function<void(MemoryDos&)>> writeChanges_;
+  bool holding_ = false;
   int nextHandle_ = 5;
   std::uint64_t nextFileId_ = 1;
   static constexpr int kMaxOpen = 15;  // as a DOS with FILES=20 leaves a program

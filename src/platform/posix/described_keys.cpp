@@ -53,13 +53,23 @@ bool isPlainTildeKey(std::string_view bytes) {
   return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The plain cursor keys' strings of a description are those of application mode (SS3 A to D),
+// which the program never sets: in the normal mode that it keeps they send CSI, and SS3 is then
+// PuTTY's Ctrl with an arrow.
+bool isApplicationCursorKey(std::string_view name, std::string_view bytes) {
+  bool cursorKey = name == "kcuu1" || name == "kcud1" || name == "kcub1" || name == "kcuf1";
+  return cursorKey && bytes.starts_with("\x1bO");
+}
+
 }  // namespace
 
 std::vector<KeySequence> describedKeys(const TerminalDescription& description) {
   std::vector<KeySequence> keys;
   auto add = [&](const std::string& name, std::uint16_t code) {
     auto value = description.string(name);
-    if (value && code != 0) keys.push_back({std::string(*value), code});
+    if (value && code != 0 && !isApplicationCursorKey(name, *value)) {
+      keys.push_back({std::string(*value), code});
+    }
   };
   for (const auto& [name, code] : kNamedKeys) add(name, code);
   auto f13 = description.string("kf13");

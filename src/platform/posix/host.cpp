@@ -25,13 +25,7 @@ std::unique_ptr<Dos> files(const DriveMap& drives) {
 }
 
 std::optional<std::string> hostPathOf(std::string_view dosPath, const DriveMap& drives) {
-  if (auto host = posix::hostPathOf(dosPath, nullptr, drives)) return host;
-  std::size_t slash = dosPath.rfind('\\');
-  if (slash == std::string_view::npos) return std::nullopt;
-  auto directory = posix::hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
-  if (!directory) return std::nullopt;
-  return (directory->ends_with('/') ? *directory : *directory + "/") +
-         std::string(dosPath.substr(slash + 1));
+  return posix::hostNameOf(dosPath, drives);
 }
 
 int runKeyTest() {
@@ -71,6 +65,9 @@ HelpText helpText() {
           "  TERM       the terminal's type: \"dumb\" is refused, the vt100 family monochrome\n"
           "  NO_COLOR   when set and not empty, monochrome\n"
           "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n",
+      .missingDrive =
+          "give it a folder with --drive ?=DIR, or mount it in the [autoexec] "
+          "section of your DOSBox configuration",
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,6 +290,16 @@ std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListing
   return host;
 }
 
+std::optional<std::string> hostNameOf(std::string_view dosPath, const DriveMap& drives) {
+  if (auto host = hostPathOf(dosPath, nullptr, drives)) return host;
+  std::size_t slash = dosPath.rfind('\\');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto directory = hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
+  if (!directory) return std::nullopt;
+  return (directory->ends_with('/') ? *directory : *directory + "/") +
+         std::string(dosPath.substr(slash + 1));
+}
+
 std::optional<std::string> dosPathOf(std::string_view absoluteHostPath, const DriveMap& drives,
                                      DirectoryListings* listings) {
   std::optional<std::uint8_t> drive = driveHolding(drives, absoluteHostPath);
@@ -299,6 +311,18 @@ std::optional<std::string> dosPathOf(std::string_view absoluteHostPath, const Dr
 
 HostDos::~HostDos() {
   for (const auto& [fd, mode] : handles_) ::close(fd);
+  if (holding_) pthread_sigmask(SIG_SETMASK, &unheld_, nullptr);
+}
+
+void HostDos::holdEndingSignals() {
+  if (holding_) return;
+  // All but those that a fault raises, which cannot wait; SIGKILL and SIGSTOP never do.
+  sigset_t ending;
+  sigfillset(&ending);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigdelset(&ending, sig);
+  }
+  holding_ = pthread_sigmask(SIG_BLOCK, &ending, &unheld_) == 0;
 }
 
 std::uint8_t HostDos::currentDrive() {
@@ -326,17 +350,19 @@ std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
   return dosFormOfHostPath(typed, drives_);
 }
 
+std::string HostDos::hostName(std::string_view dosPath) {
+  return hostNameOf(dosPath, drives_).value_or(std::string(dosPath));
+}
+
 bool HostDos::canOpenForWriting(std::string_view path) {
   auto host = hostPathOf(path, &listings_, drives_);
   if (!host) return false;
-  // Opened and closed again, untouched: the host's own answer, for every reason it may have
-  // (permissions, a read-only mount, a program being run).
-  int fd = openRetrying(*host, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  // Asked of the file system without opening the file: an open for writing would change it
+  // (a file of an overlay's lower layer is copied up). The answer covers the permissions, a
+  // read-only mount and the immutable flag.
   struct stat st {};
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
+  return ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         faccessat(AT_FDCWD, host->c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 OpenResult HostDos::open(std::string_view path, OpenMode mode) {
@@ -398,9 +424,15 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
       static_cast<rlim_t>(end) > limit.rlim_cur) {
     return {0, dosErrorOf(EFBIG)};
   }
-  return transfer(from.size(), [&](std::size_t done) {
+  TransferResult moved = transfer(from.size(), [&](std::size_t done) {
     return ::write(handle, from.data() + done, from.size() - done);
   });
+  // Another writer that cut the file between the check and the write has had it grown again.
+  struct stat after {};
+  if (fstat(handle, &after) != 0 || after.st_size != st.st_size) {
+    moved.error = dos_error::kSizeChanged;
+  }
+  return moved;
 }
 
 std::uint16_t HostDos::flush(int handle) {

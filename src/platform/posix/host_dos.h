@@ -3,6 +3,7 @@
 // compatibility layer for DOS programs maps it.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -73,6 +74,11 @@ class DirectoryListings {
                                                     DirectoryListings* listings = nullptr,
                                                     const DriveMap& drives = {});
 
+// The host path of a DOS path for messages: for a missing file, its name in the host path of
+// its directory; nothing when not even the directory is there.
+[[nodiscard]] std::optional<std::string> hostNameOf(std::string_view dosPath,
+                                                    const DriveMap& drives);
+
 // An absolute physical host path in DOS form on its drive ("C:\TOLVANE"); nothing for one
 // that no drive holds.
 [[nodiscard]] std::optional<std::string> dosPathOf(std::string_view absoluteHostPath,
@@ -91,6 +97,7 @@ class HostDos final : public Dos {
   std::uint8_t currentDrive() override;
   std::optional<std::string> currentDirectory(std::uint8_t drive) override;
   std::optional<HostPath> hostPath(std::string_view typed) override;
+  std::string hostName(std::string_view dosPath) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
@@ -98,6 +105,7 @@ class HostDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  void holdEndingSignals() override;
 
  private:
   struct Handle {
@@ -107,6 +115,8 @@ class HostDos final : public Dos {
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
   DriveMap drives_;
+  bool holding_ = false;
+  sigset_t unheld_{};  // the mask before the signals were held
 };
 
 }  // namespace dz::posix

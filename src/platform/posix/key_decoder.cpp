@@ -22,7 +22,8 @@
 //   for Alt with a keypad digit without NumLock; only the keypad's 5 (CSI 1;3E) is a digit.
 // - With the eighth bit confirmed as Alt, é is Alt+I; unconfirmed, ø is Alt-X and é is é.
 // - SS3 X is F9 of PuTTY's VT100+ keys, not the keypad's = (which a PC lacks) in application
-//   mode; SS3 A to D are the arrows, though PuTTY sends them for Ctrl with the arrows.
+//   mode. The cursor keys are kept in normal mode, where they send CSI A to D: SS3 A to D is
+//   then PuTTY's Ctrl with the arrows.
 namespace dz::posix {
 
 namespace {
@@ -42,6 +43,9 @@ Match dropped(std::size_t length) {
 }
 Match incomplete() {
   return {Kind::Incomplete, 0, 0, {}};
+}
+Match givenUp(std::size_t length) {
+  return {Kind::GiveUp, length, 0, {}};
 }
 Match keypadDigitOf(std::size_t length, int digit) {
   return {Kind::KeypadDigit, length, static_cast<std::uint16_t>(digit), {}};
@@ -453,8 +457,19 @@ Match matchLinuxFunctionKey(std::span<const std::uint8_t> b, bool final, Modifie
   return dropped(4);
 }
 
+Match matchSs3(std::span<const std::uint8_t> b, bool final, Modifiers extra);
+
 Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, bool protocol) {
   if (b.size() > 2 && b[2] == '[') return matchLinuxFunctionKey(b, final, extra);
+  // Terminology's Alt+F1 to F4, CSI O 3 P to S: an SS3 sequence behind the CSI.
+  if (b.size() > 2 && b[2] == 'O') {
+    if (b.size() == 3) return final ? dropped(3) : incomplete();
+    if (!isDigit(b[3])) return dropped(3);
+    Match m = matchSs3(b.subspan(1), final, extra);
+    bool timedOut = m.kind == Kind::Key && m.length == 1;  // as a half CSI: Esc, then its bytes
+    if (m.kind != Kind::Incomplete && !timedOut) m.length += 1;
+    return m;
+  }
   std::size_t i = 2;
   while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
   std::size_t paramsEnd = i;
@@ -465,8 +480,10 @@ Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, boo
     while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
   }
   if (i == b.size()) {
-    if (i >= kLongestSequence) return dropped(i);
-    return final ? keyOf(1, key::kEsc) : incomplete();
+    if (i >= kLongestSequence) return givenUp(i);
+    if (!final) return incomplete();
+    // No key has a private marker: what is left of an answer is never typed.
+    return isPrivate ? dropped(i) : keyOf(1, key::kEsc);
   }
   if (b[i] < 0x20 || b[i] > 0x7E) return dropped(i);  // cut short by a control byte
   auto text = [&](std::size_t from, std::size_t to) {
@@ -504,7 +521,7 @@ Match matchSs3(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   std::size_t i = 2;
   while (i < b.size() && (isDigit(b[i]) || b[i] == ';')) ++i;
   if (i == b.size()) {
-    if (i >= kLongestSequence) return dropped(i);
+    if (i >= kLongestSequence) return givenUp(i);
     if (i == 2 && final) return keyOf(2, altLetterKeyCode('O'));
     return final ? keyOf(1, key::kEsc) : incomplete();
   }
@@ -517,6 +534,9 @@ Match matchSs3(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   // Old xterms, Konsole and foot put the modifier alone in SS3 sequences: SS3 5 C, SS3 2 P.
   Modifiers m = modifiersOf(p->count == 1 ? p->values[0] : p->at(1, 1)) | extra;
   auto finalByte = static_cast<char>(b[i]);
+  if (p->count == 0 && finalByte >= 'A' && finalByte <= 'D') {
+    return press(i + 1, *letterKey(finalByte), m | kCtrl);
+  }
   if (auto named = letterKey(finalByte)) return press(i + 1, *named, m);
   // The VT100's PF keys go on past F4 in PuTTY's VT100+ mode: SS3 T to SS3 Y are F5 to F10
   // (SS3 X, the keypad's = in application mode, is a key that the PC does not have).
@@ -678,9 +698,21 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
   parse(false);
 }
 
+// While the terminal's answer is awaited, the start of one (CSI, and a private marker) waits as
+// long as an answer may take to arrive in pieces. No key starts with a private marker; a lone
+// Esc keeps its own short wait, so that Esc and a letter never turn into Alt with it.
+KeyDecoder::Duration KeyDecoder::tailWait() const {
+  bool csi = tail_.size() >= 2 && tail_[0] == 0x1B && tail_[1] == '[';
+  bool answerStart = csi && (tail_.size() == 2 || (tail_[2] >= '<' && tail_[2] <= '?'));
+  return awaitingReplies_ && answerStart ? std::max(settings_.tailWait, kReplyWait)
+                                         : settings_.tailWait;
+}
+
 void KeyDecoder::elapse(Duration idle) {
   idle_ += idle;
-  if (!tail_.empty() && idle_ >= settings_.tailWait) parse(true);
+  // Bytes that come after a pause are typed, not the end of a sequence given up.
+  if (idle_ >= settings_.tailWait) givenUp_ = false;
+  if (!tail_.empty() && idle_ >= tailWait()) parse(true);
   if (keypadDigits_ > 0 && idle_ >= kKeypadWait) endKeypadNumber();
 }
 
@@ -700,7 +732,7 @@ std::optional<TerminalReply> KeyDecoder::nextReply() {
 
 std::optional<KeyDecoder::Duration> KeyDecoder::timeUntilDue() const {
   std::optional<Duration> due;
-  if (!tail_.empty()) due = settings_.tailWait - idle_;
+  if (!tail_.empty()) due = tailWait() - idle_;
   if (keypadDigits_ > 0) {
     Duration keypad = kKeypadWait - idle_;
     due = due ? std::min(*due, keypad) : keypad;
@@ -711,6 +743,7 @@ std::optional<KeyDecoder::Duration> KeyDecoder::timeUntilDue() const {
 
 void KeyDecoder::clear() {
   tail_.clear();
+  givenUp_ = false;
   keys_.clear();
   keypadValue_ = 0;
   keypadDigits_ = 0;
@@ -719,11 +752,24 @@ void KeyDecoder::clear() {
 void KeyDecoder::parse(bool final) {
   std::size_t pos = 0;
   while (pos < tail_.size()) {
+    if (givenUp_) {
+      // The rest of a sequence given up: its parameter and intermediate bytes and its final
+      // byte. Any other byte is input again.
+      std::uint8_t c = tail_[pos];
+      if (c < 0x20 || c > 0x7E) {
+        givenUp_ = false;
+        continue;
+      }
+      givenUp_ = c < 0x40;
+      ++pos;
+      continue;
+    }
     Match m = matchAt(std::span(tail_).subspan(pos), final, settings_);
     if (m.kind == Kind::Incomplete) break;
     if (m.kind == Kind::Key) deliver(m.key);
     if (m.kind == Kind::KeypadDigit) keypadDigit(m.key);
     if (m.kind == Kind::Reply) replies_.push_back(m.reply);
+    if (m.kind == Kind::GiveUp) givenUp_ = true;
     pos += m.length;
   }
   tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(pos));

@@ -71,6 +71,8 @@ class KeyDecoder {
   void elapse(Duration idle);
   [[nodiscard]] std::optional<std::uint16_t> nextKey();
   [[nodiscard]] bool hasKey() const { return !keys_.empty(); }
+  // How many bytes of an incomplete sequence wait for the rest of it.
+  [[nodiscard]] std::size_t pendingBytes() const { return tail_.size(); }
   [[nodiscard]] std::optional<TerminalReply> nextReply();
   // How long until elapse would produce a key; nothing while no timeout is running.
   [[nodiscard]] std::optional<Duration> timeUntilDue() const;
@@ -79,13 +81,18 @@ class KeyDecoder {
   // Learnt from the terminal once it has answered.
   void setEightBitAlt(EightBitAlt alt) { settings_.eightBitAlt = alt; }
   void setKeyboardProtocol(bool on) { settings_.keyboardProtocol = on; }
+  // Whether the terminal's answer to a query is still to come.
+  void awaitReplies(bool on) { awaitingReplies_ = on; }
 
   // A keypad number ends by itself after this long without input.
   static constexpr Duration kKeypadWait{1000};
+  // How long the rest of an answer may take while it is awaited.
+  static constexpr Duration kReplyWait{500};
 
   // What one sequence at the start of the buffer means; exposed for the parsing helpers.
   struct Match {
-    enum class Kind { Key, KeypadDigit, Reply, Drop, Incomplete };
+    // GiveUp: a sequence longer than any known, dropped with the rest of it still to come.
+    enum class Kind { Key, KeypadDigit, Reply, Drop, Incomplete, GiveUp };
     Kind kind = Kind::Drop;
     std::size_t length = 1;
     std::uint16_t key = 0;
@@ -94,6 +101,7 @@ class KeyDecoder {
 
  private:
   void parse(bool final);
+  [[nodiscard]] Duration tailWait() const;
   void deliver(std::uint16_t key);
   void keypadDigit(int digit);
   void endKeypadNumber();
@@ -104,6 +112,8 @@ class KeyDecoder {
   std::deque<TerminalReply> replies_;
   int keypadValue_ = 0;
   int keypadDigits_ = 0;
+  bool givenUp_ = false;  // the bytes of a sequence given up are dropped up to its end
+  bool awaitingReplies_ = false;
   Duration idle_{0};
 };
 

@@ -1,5 +1,7 @@
 #include "platform/posix/key_test.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,9 @@ constexpr std::uint16_t kLeave = ctrlLetterKeyCode('C');
 // before it may have printed part of it.
 constexpr const char* kFirstLine =
     "\r\x1b[KPress a key to see its bytes and the PC key they become. Ctrl-C leaves.\r\n";
+
+// The bytes of a line when input goes on without a pause.
+constexpr std::size_t kLongLine = 24;
 
 std::string hexByte(std::uint8_t value) {
   char text[4];
@@ -58,27 +63,30 @@ int runKeyTest() {
   TerminalInput input(terminal,
                       keyboardSettings(terminal, TerminalDescription::load(term ? term : "")));
   terminal.write(kFirstLine);
-  std::string bytes;
+  std::vector<std::uint8_t> bytes;
   std::vector<std::string> results;
   bool leaving = false;
   while (!leaving) {
     auto due = input.decoder().timeUntilDue();
-    for (std::uint8_t b : input.read(due ? static_cast<int>(due->count()) : -1)) {
-      bytes += (bytes.empty() ? "" : " ") + hexByte(b);
-    }
+    for (std::uint8_t b : input.read(due ? static_cast<int>(due->count()) : -1)) bytes.push_back(b);
     while (auto k = input.decoder().nextKey()) {
       results.push_back(describeKey(*k));
       if (*k == kLeave) leaving = true;
     }
     for (const TerminalReply& reply : input.takeAnswers()) results.push_back(describeAnswer(reply));
     // A line once the bytes have all been decoded, the waits for an Esc or a keypad number
-    // included.
-    if (bytes.empty() || input.decoder().timeUntilDue()) continue;
-    std::string line = bytes + "  ->  ";
+    // included; input that never stops comes in lines of what has been decoded so far, so
+    // that nothing grows without end.
+    std::size_t decoded = bytes.size() - std::min(bytes.size(), input.decoder().pendingBytes());
+    bool whole = !input.decoder().timeUntilDue();
+    if (bytes.empty() || (!whole && decoded < kLongLine)) continue;
+    std::string line;
+    for (std::size_t i = 0; i < decoded; ++i) line += (i > 0 ? " " : "") + hexByte(bytes[i]);
+    line += "  ->  ";
     if (results.empty()) line += "none";
     for (std::size_t i = 0; i < results.size(); ++i) line += (i > 0 ? ", " : "") + results[i];
     terminal.write(line + "\r\n");
-    bytes.clear();
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(decoded));
     results.clear();
   }
   terminal.restore("");

@@ -30,6 +30,26 @@ bool askKeyboardProtocol() {
                                  environment("KITTY_WINDOW_ID"));
 }
 
+AwaitedReplies::AwaitedReplies(bool askedKeyboardProtocol) {
+  using enum TerminalReply::Kind;
+  awaited_ = {{Mode, 1036, 0}, {Mode, 1036, 0}, {Mode, 2026, 0}};
+  if (askedKeyboardProtocol) awaited_.push_back({KeyboardFlags, 0, 0});
+}
+
+bool AwaitedReplies::take(const TerminalReply& reply) {
+  if (!awaiting()) return false;
+  auto it = std::find_if(awaited_.begin(), awaited_.end(), [&](const TerminalReply& a) {
+    return a.kind == reply.kind && a.mode == reply.mode;
+  });
+  if (it == awaited_.end()) return false;
+  awaited_.erase(it);
+  return true;
+}
+
+void AwaitedReplies::elapse(Duration time) {
+  time_ = std::min(time_ + time, kAnswerWindow);
+}
+
 bool isMultiplexer(std::string_view term) {
   return term.starts_with("tmux") || term.starts_with("screen");
 }
@@ -48,7 +68,10 @@ TerminalInput::TerminalInput(Terminal& terminal, KeyDecoder::Settings settings)
     : terminal_(terminal),
       decoder_(std::move(settings)),
       lastTick_(Clock::now()),
-      multiplexer_(isMultiplexer(environment("TERM"))) {}
+      multiplexer_(isMultiplexer(environment("TERM"))),
+      awaited_(askKeyboardProtocol()) {
+  decoder_.awaitReplies(awaited_.awaiting());
+}
 
 std::span<const std::uint8_t> TerminalInput::read(int timeoutMs) {
   if (!terminal_.waitForInput(timeoutMs)) {  // timed out, or an event came
@@ -78,11 +101,16 @@ void TerminalInput::passTime() {
   auto now = Clock::now();
   decoder_.elapse(std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_));
   // Only whole milliseconds are handed on; the rest counts towards the next tick.
-  lastTick_ += std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_);
+  auto passed = std::chrono::duration_cast<KeyDecoder::Duration>(now - lastTick_);
+  lastTick_ += passed;
+  awaited_.elapse(passed);
+  decoder_.awaitReplies(awaited_.awaiting());
   while (auto reply = decoder_.nextReply()) answer(*reply);
 }
 
 void TerminalInput::answer(const TerminalReply& reply) {
+  if (!awaited_.take(reply)) return;
+  decoder_.awaitReplies(awaited_.awaiting());
   switch (reply.kind) {
     case TerminalReply::Kind::KeyboardFlags:
       terminal_.disambiguateKeys();

@@ -30,6 +30,29 @@ namespace dz::posix {
 [[nodiscard]] KeyDecoder::Settings keyboardSettings(const Terminal& terminal,
                                                     const TerminalDescription& description);
 
+// The answers that the terminal owes for the queries it was sent at the start ("meta sends
+// Escape" before and after the program sets it, synchronized output, and the keyboard protocol
+// where it was asked about). Each is believed once, while it is awaited: an answer typed or
+// pasted later, or a second one, is nothing. Pure, so that it is tested and fuzzed with time
+// handed to it.
+class AwaitedReplies {
+ public:
+  using Duration = KeyDecoder::Duration;
+  // A query not answered within this long is not answered at all (a terminal that does not
+  // know it keeps quiet).
+  static constexpr Duration kAnswerWindow{5000};
+
+  explicit AwaitedReplies(bool askedKeyboardProtocol);
+  // Whether `reply` answers a query still awaited; it is then no longer awaited.
+  [[nodiscard]] bool take(const TerminalReply& reply);
+  void elapse(Duration time);
+  [[nodiscard]] bool awaiting() const { return !awaited_.empty() && time_ < kAnswerWindow; }
+
+ private:
+  std::vector<TerminalReply> awaited_;  // kind and mode; the value is the terminal's to say
+  Duration time_{0};
+};
+
 // Reads the terminal through the key decoder and acts on the terminal's answers, for the
 // editor's keyboard and for the key test alike.
 class TerminalInput {
@@ -62,6 +85,7 @@ class TerminalInput {
   std::function<void(bool)> synchronizedOutput_;
   int metaAnswers_ = 0;  // of "meta sends Escape": before the program set it, then after
   bool multiplexer_ = false;
+  AwaitedReplies awaited_;
 };
 
 class PosixKeyboard final : public Keyboard {

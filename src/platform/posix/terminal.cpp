@@ -59,6 +59,7 @@ enum Mode : int {
   kAlternateScreen,
   kMetaSendsEscape,
   kDisambiguateKeys,
+  kNormalCursorKeys,
   kCursorShape,
   kCursorVisible,
   kRendition,
@@ -75,6 +76,9 @@ constexpr std::array<TerminalMode, kModeCount> kModes = {{
     // The keyboard protocol's "disambiguate escape codes", pushed on the terminal's own stack
     // of flags and popped from it; set only once the terminal has said it has the protocol.
     {"\x1b[>1u", "\x1b[<u"},
+    // Normal cursor-key mode (DECCKM reset), so that SS3 with an arrow has one meaning:
+    // PuTTY's Ctrl with that arrow. Left in normal mode, which is what a shell expects.
+    {"\x1b[?1l", "\x1b[?1l"},
     {"", "\x1b[0 q", true},  // the terminal's own shape
     {"", "\x1b[?25h", true},
     {"", "\x1b[0m", true},
@@ -523,8 +527,8 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol, const Screen
   }
   opened_ = true;
   writeAll(g_out, kMetaSendsEscapeQuery);
-  g_modes = bit(kMetaSendsEscape) | bit(kCursorShape) | bit(kCursorVisible) | bit(kRendition) |
-            bit(kScrollRegion) | bit(kSynchronizedOutput);
+  g_modes = bit(kMetaSendsEscape) | bit(kNormalCursorKeys) | bit(kCursorShape) |
+            bit(kCursorVisible) | bit(kRendition) | bit(kScrollRegion) | bit(kSynchronizedOutput);
   if (g_screenSwitch.enterSize > 0) g_modes = g_modes | bit(kAlternateScreen);
   Gathered modes;
   setModes(modes);

@@ -1,6 +1,8 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,15 +56,77 @@ std::optional<std::string> readTextFile(const std::string& path, std::string& wh
   return text;
 }
 
+namespace {
+
+// The signals that would end the process wait while a file is written and put in place, so
+// that none leaves a temporary file or a cut text; a write past the file-size limit fails
+// with EFBIG instead of ending the process. Both act as before once the object is gone.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t ending;
+    sigfillset(&ending);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+      sigdelset(&ending, sig);
+    }
+    held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &sizeLimit_);
+  }
+  ~HeldSignals() {
+    // A SIGXFSZ of the failed write is not acted on: the failure is reported instead.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGXFSZ)) {
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, SIGXFSZ);
+      timespec none{};
+      sigtimedwait(&only, nullptr, &none);
+    }
+    sigaction(SIGXFSZ, &sizeLimit_, nullptr);
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_{};
+  struct sigaction sizeLimit_ {};
+  bool held_ = false;
+};
+
+// The owner and group of the file replaced, where this process may give them; what it could
+// not keep, empty when it kept both.
+std::string keepOwner(int fd, const struct stat& old) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return "owner and group";
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return "";
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return "";
+  if (now.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    return "owner and group";
+  }
+  return now.st_uid == old.st_uid ? "" : "owner";
+}
+
+}  // namespace
+
 bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                    std::string& whyNot) {
   // A file that is replaced stays whole until its successor is: the new text goes into a file
-  // beside it, which then takes its name (through a symbolic link, the file it names). What is
-  // not a plain file (a device, a pipe) is written as it is.
+  // beside it, which then takes its name (through a symbolic link, the file it names; the
+  // link itself stays). What is not a plain file (a device, a pipe) is written as it is.
   std::string target = path;
   struct stat old {};
   bool existed = false;
   if (replace) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        ::stat(path.c_str(), &old) != 0) {
+      whyNot = "it is a symbolic link to a file that does not exist; name that file instead";
+      return false;
+    }
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       target = real;
       std::free(real);
@@ -70,30 +134,43 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
     existed = ::stat(target.c_str(), &old) == 0;
   }
   bool replacing = existed && S_ISREG(old.st_mode);
+  HeldSignals held;
   std::string written = target;
   int fd = -1;
   if (replacing) {
     written += ".XXXXXX";
     fd = ::mkostemp(written.data(), O_CLOEXEC);
+  } else if (existed) {
+    // Without a reader a FIFO would hold the open for ever: refused at once instead.
+    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO) {
+      whyNot = "nothing reads from it";
+      return false;
+    }
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   } else {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (replace ? O_TRUNC : O_EXCL);
-    fd = ::open(target.c_str(), flags, 0644);
+    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   }
   if (fd < 0) {
-    whyNot = errno == EEXIST ? "it exists (--force replaces it)" : reason(errno);
+    whyNot = errno == EEXIST && !replace ? "it exists (--force replaces it)" : reason(errno);
     return false;
   }
   // A cut settings text would still read as one, and import what it holds: a file this call
   // created goes again when it could not be written whole.
   int error = writeAllOf(fd, text);
-  if (error == 0 && replacing && (::fchmod(fd, old.st_mode & 07777) != 0 || ::fsync(fd) != 0)) {
-    error = errno;
+  std::string notKept;
+  if (error == 0 && replacing) {
+    notKept = keepOwner(fd, old);
+    if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fsync(fd) != 0) error = errno;
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && replacing && ::rename(written.c_str(), target.c_str()) != 0) error = errno;
-  if (error == 0) return true;
+  if (error == 0) {
+    if (!notKept.empty()) whyNot = "written, but its " + notKept + " could not be kept";
+    return true;
+  }
   whyNot = reason(error);
-  if (replacing || !existed) ::unlink(written.c_str());
+  if (!existed || replacing) ::unlink(written.c_str());
   return false;
 }
 

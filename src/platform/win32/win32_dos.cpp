@@ -285,6 +285,11 @@ TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
     if (moved == 0) break;
     done += moved;
   }
+  // Another writer that cut the file between the check and the write has had it grown again.
+  LARGE_INTEGER after{};
+  if (!GetFileSizeEx(file, &after) || after.QuadPart != size.QuadPart) {
+    return {done, dos_error::kSizeChanged};
+  }
   return {done, dos_error::kNone};
 }
 

@@ -1,0 +1,147 @@
+// Every message that ends the built program goes to standard error, each line with the
+// program's name: the failures of TL.COM after the farewell, and the refusals before anything
+// is drawn.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "pty_session.h"
+#include "sample_file.h"
+#include "temp_dir.h"
+
+namespace dz::test {
+namespace {
+
+std::string textOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each line of the text starts with the prefix; the first holds `first`.
+void expectPrefixedLines(const std::string& text, const std::string& first) {
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << text;
+  std::istringstream lines(text);
+  std::string line;
+  bool atFirst = true;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(line.starts_with("dudazavu: ")) << line;
+    if (atFirst) {
+      EXPECT_NE(line.find(first), std::string::npos) << line;
+    }
+    atFirst = false;
+  }
+}
+
+struct SessionCase {
+  const char* what;
+  std::vector<std::uint8_t> file;  // TL.COM in the directory; none when empty
+  std::string argument;            // below the directory; "" for the directory itself
+  int exitCode;
+  const char* first;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SessionEnds : public ::testing::TestWithParam<SessionCase> {
+ protected:
+  void SetUp() override {
+    if (auto why = PtySession::unavailable()) GTEST_SKIP() << *why;
+  }
+  TempDir dir_;
+};
+
+TEST_P(SessionEnds, SayOnStandardErrorWhatFailedAfterTheFarewell) {
+  const SessionCase& c = GetParam();
+  if (!c.file.empty()) dir_.write("TL.COM", c.file);
+  std::string errors = dir_ / "errors";
+  Launch launch;
+  launch.args = {c.argument.empty() ? dir_.path() : c.argument};
+  Surroundings around;
+  around.errors = errors;
+  PtySession session(launch, around);
+  EXPECT_EQ(session.finish().code, c.exitCode);
+  EXPECT_EQ(session.screen().row(0), "Good-Bye from TOLVANE configuration utility ☻")
+      << session.screen().dump();
+  EXPECT_EQ(session.output().find("dudazavu:"), std::string::npos) << "not on the screen";
+  expectPrefixedLines(textOf(errors), c.first);
+  EXPECT_NE(textOf(errors).find("\ndudazavu: try: "), std::string::npos) << textOf(errors);
+}
+
+std::vector<std::uint8_t> withFingerprint(std::uint16_t fingerprint) {
+  auto file = *sample::buildSampleFile("3.00");
+  file[1] = static_cast<std::uint8_t>(fingerprint);
+  file[2] = static_cast<std::uint8_t>(fingerprint >> 8);
+  return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SessionEnds,
+    ::testing::Values(
+        SessionCase{"not_found", {}, "", 2, "TOLVANE program file not found: Z:\\"},
+        SessionCase{"no_such_drive",
+                    {},
+                    "Q:\\TOLVANE",
+                    2,
+                    "TOLVANE program file not found: Q:\\TOLVANE\\TL.COM"},
+        SessionCase{"unknown_version", withFingerprint(0x1234), "", 100,
+                    "Unknown TOLVANE version: Z:\\"},
+        SessionCase{
+            "short_file", {0xE9, 0x66, 0x64}, "", 101, "Unable to read/write to file: Z:\\"}));
+
+TEST(SessionEnds, ForADriveThatIsNotThereSayHowToGiveIt) {
+  if (auto why = PtySession::unavailable()) GTEST_SKIP() << *why;
+  TempDir dir;
+  Surroundings around;
+  around.errors = dir / "errors";
+  Launch launch;
+  launch.args = {"Q:\\TOLVANE"};
+  PtySession session(launch, around);
+  EXPECT_EQ(session.finish().code, 2);
+  EXPECT_NE(textOf(dir / "errors")
+                .find("dudazavu: try: drive Q: is not there; give it a folder with --drive "
+                      "Q=DIR, or mount it in the [autoexec] section of your DOSBox "
+                      "configuration\n"),
+            std::string::npos)
+      << textOf(dir / "errors");
+}
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  int exitCode;
+  const char* first;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, AreOnStandardErrorWithTheName) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  auto [code, errors] = runWithoutTerminal(c.args, dir / "out");
+  EXPECT_EQ(code, c.exitCode);
+  EXPECT_EQ(textOf(dir / "out"), "");
+  expectPrefixedLines(errors, c.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Refusals,
+    ::testing::Values(
+        RefusalCase{{"--frobnicate"}, 1, "unknown option '--frobnicate'"},
+        RefusalCase{{"/"}, 1, "must be a terminal"},
+        RefusalCase{{"--drive", "C", "/"}, 1, "--drive C: "},
+        RefusalCase{{"--drive", "C=/nonexistent/dos", "/"}, 1, "not a directory"},
+        RefusalCase{{"--info", "/nonexistent/tlv"}, 2, "TOLVANE program file not found: Z:\\"},
+        RefusalCase{{"--export", "Q:"}, 2, "TOLVANE program file not found: Q:\\"},
+        RefusalCase{{"--import", "/nonexistent.toml", "/"}, 1, "cannot read /nonexistent.toml"}));
+
+}  // namespace
+}  // namespace dz::test
