@@ -109,7 +109,7 @@ class NoCoreFiles {
   rlimit saved_{};
 };
 
-// What the user's screen held before the program started, and where the cursor was.
+// What the user's screen held before the program started.
 constexpr std::string_view kShellScreen = "$ ls\r\nnotes.txt\r\n$ dudazavu\r\n";
 constexpr std::string_view kLeaveScreen = "\x1b[?1049l";  // xterm-256color's rmcup
 
