@@ -5,7 +5,7 @@
 # The versions of --sample come from the version table, the options from this list, which
 # scripts/check-install holds to --help.
 set(DZ_OPTION_WORDS
-    "--export -o --output --force --import --dry-run --info --sample --drive --keys -h --help --version")
+    "--export -o --output --force --import --dry-run --info --image --read-only --sample --drive --keys -h --help --version")
 list(JOIN version_labels " " DZ_VERSION_WORDS)
 string(APPEND DZ_VERSION_WORDS " ${last_label}")
 

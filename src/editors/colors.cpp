@@ -159,7 +159,7 @@ class ColorEditor {
 
   void elementPhase(std::uint8_t window) {
     std::array<std::uint8_t, kColorBlockSize> snapshot{};
-    std::ranges::copy(block(), snapshot.begin());
+    std::copy(block().begin(), block().end(), snapshot.begin());
     screen_.clearRegion({20, 1}, {23, 38});
     screen_.showScript(kElementScreen);
     if (window == kInputWindow) screen_.showScript(kDataFieldLine);
@@ -170,13 +170,14 @@ class ColorEditor {
       std::uint8_t c = key::foldedChar(runColorSelector(session_, window, element));
       if (c == key::kEnterChar) break;
       if (c == key::kEscChar) {
-        std::ranges::copy(snapshot, block().begin());
+        std::copy(snapshot.begin(), snapshot.end(), block().begin());
         break;
       }
       element = elementFor(c, window, element);
     }
     // Never cleared again in this call: a finished change counts even if undone later.
-    if (!std::ranges::equal(block(), snapshot)) session_.settingsModified = kSettingsModified;
+    if (!std::equal(block().begin(), block().end(), snapshot.begin(), snapshot.end()))
+      session_.settingsModified = kSettingsModified;
   }
 
   static ColorElement elementFor(std::uint8_t c, std::uint8_t window, ColorElement current) {

@@ -148,7 +148,7 @@ void showFreeSpace(Screen& screen, int freeSpace) {
   std::array<char, 12> digits{};
   auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), freeSpace);
   (void)error;
-  screen.writeText(std::string_view(digits.data(), end));
+  screen.writeText(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
   screen.showScript(kFreeSpaceTail);
 }
 

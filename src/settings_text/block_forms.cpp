@@ -54,7 +54,7 @@ Bytes slotOf(Bytes block, std::size_t slot) {
 }
 
 void zeroBase(Bytes block) {
-  std::ranges::fill(block, std::uint8_t{0});
+  std::fill(block.begin(), block.end(), std::uint8_t{0});
 }
 
 std::optional<std::string> describePrinterCode(ConstBytes block, std::size_t key) {
@@ -103,7 +103,8 @@ constexpr std::array<std::string_view, kMacroKeyCount + 1> kMacroKeys = {
     names::kMacroKeys[8], names::kMacroKeys[9], kAfterEndKey};
 
 void macroBase(Bytes block) {
-  std::ranges::copy(emptyMacroBlock(), block.begin());
+  auto empty = emptyMacroBlock();
+  std::copy(empty.begin(), empty.end(), block.begin());
 }
 
 MacroBlockView macroView(ConstBytes block) {
@@ -139,7 +140,7 @@ std::optional<std::string> applyAfterEnd(Bytes block, std::string_view value) {
   const auto& bytes = std::get<std::vector<std::uint8_t>>(parsed);
   // Bytes behind the end mean nothing to TOLVANE: as many as fit are kept, the rest is 0.
   Bytes tail = block.subspan(*end);
-  std::ranges::fill(tail, std::uint8_t{0});
+  std::fill(tail.begin(), tail.end(), std::uint8_t{0});
   std::copy_n(bytes.begin(), std::min(bytes.size(), tail.size()), tail.begin());
   return std::nullopt;
 }
@@ -277,7 +278,9 @@ std::optional<std::vector<std::string>> describeBlock(const BlockForm& form, Con
     if (!skipped && form.apply(rebuilt, key, *value)) return std::nullopt;
     values.push_back(std::move(*value));
   }
-  if (form.check(rebuilt) || !std::ranges::equal(rebuilt, block)) return std::nullopt;
+  if (form.check(rebuilt) ||
+      !std::equal(rebuilt.begin(), rebuilt.end(), block.begin(), block.end()))
+    return std::nullopt;
   return values;
 }
 

@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "settings_text/text_forms.h"
@@ -14,7 +15,7 @@ constexpr std::string_view kRawKey = "raw";
 
 // A key as TOML writes it: bare where it may be, quoted otherwise.
 std::string tomlKey(std::string_view key) {
-  bool bare = !key.empty() && std::ranges::all_of(key, [](char c) {
+  bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
   });
@@ -151,7 +152,7 @@ class Planner {
         at(error.source(), std::string(error.description()));
       }
     }
-    std::ranges::stable_sort(errors_, [](const Located& a, const Located& b) {
+    std::stable_sort(errors_.begin(), errors_.end(), [](const Located& a, const Located& b) {
       return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
     for (const Located& e : errors_) {
@@ -159,7 +160,9 @@ class Planner {
                              std::to_string(e.column) + ": " + e.message);
     }
     if (!plan_.errors.empty()) plan_.changes.clear();
-    std::ranges::sort(plan_.changes, {}, [](const BlockChange& c) { return c.form; });
+    std::sort(
+        plan_.changes.begin(), plan_.changes.end(),
+        [](const BlockChange& a, const BlockChange& b) { return std::less<>{}(a.form, b.form); });
     return std::move(plan_);
   }
 
@@ -240,8 +243,8 @@ class Planner {
     for (auto&& [key, node] : table) {
       std::string path = prefix + std::string(key.str());
       const toml::table* inner = node.as_table();
-      bool known = std::ranges::any_of(
-          form.keys, [&](std::string_view k) { return k.starts_with(path + "."); });
+      bool known = std::any_of(form.keys.begin(), form.keys.end(),
+                               [&](std::string_view k) { return k.starts_with(path + "."); });
       if (inner && (!inner->empty() || known)) {
         collectLeaves(form, *inner, path + ".", leaves);
       } else {
@@ -282,7 +285,7 @@ class Planner {
     const Leaf* raw = nullptr;
     bool sound = true;
     for (const Leaf& leaf : leaves) {
-      auto known = std::ranges::find(form.keys, leaf.path);
+      auto known = std::find(form.keys.begin(), form.keys.end(), leaf.path);
       if (leaf.path == kRawKey) {
         raw = &leaf;
       } else if (known == form.keys.end()) {
@@ -368,7 +371,8 @@ class Planner {
     if (std::optional<std::string> broken = form.check(block)) {
       toml::source_region where = table.source();
       if (where.begin.line == 0) {
-        auto first = std::ranges::find_if(values, [](const toml::node* n) { return n; });
+        auto first =
+            std::find_if(values.begin(), values.end(), [](const toml::node* n) { return n; });
         if (first != values.end()) where = (*first)->source();
       }
       at(where, "[" + std::string(form.table) + "]: " + *broken);

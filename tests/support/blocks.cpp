@@ -9,7 +9,7 @@ namespace dz::test {
 
 std::vector<std::uint8_t> withBlock(std::vector<std::uint8_t> file, std::uint32_t offset,
                                     std::span<const std::uint8_t> block) {
-  std::ranges::copy(block, file.begin() + offset);
+  std::copy(block.begin(), block.end(), file.begin() + offset);
   return file;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> withBlocksFrom(std::vector<std::uint8_t> destination,
     return ::testing::AssertionFailure()
            << "file size " << file.size() << ", expected " << expected.size();
   }
-  auto [got, want] = std::ranges::mismatch(file, expected);
+  auto [got, want] = std::mismatch(file.begin(), file.end(), expected.begin(), expected.end());
   if (got == file.end()) return ::testing::AssertionSuccess();
   auto at = static_cast<std::size_t>(got - file.begin());
   std::ostringstream where;
