@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dz {
@@ -75,6 +76,9 @@ constexpr const KnownVersion* findVersion(std::string_view label) {
   }
   return nullptr;
 }
+
+// The labels of kVersionTable in ascending order, as a sentence lists them: "1.01, 2.00 or 3.00".
+[[nodiscard]] std::string versionList();
 
 // The fingerprint: the little-endian word at offsets 1 and 2 of the header.
 constexpr std::uint16_t fingerprintOf(std::span<const std::uint8_t> header) {
