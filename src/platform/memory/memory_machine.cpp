@@ -79,7 +79,7 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   auto key = normalize(path);
   if (!key) return;
   addDirectory(key->substr(0, key->rfind('\\')));
-  files_[*key] = {std::move(bytes), readOnly, nextFileId_++};
+  files_[*key] = {std::move(bytes), readOnly, nextFileId_++, std::nullopt, false};
 }
 
 void MemoryDos::overwriteFile(std::string_view path, std::vector<std::uint8_t> bytes) {
@@ -100,12 +100,20 @@ void MemoryDos::moveFile(std::string_view from, std::string_view to) {
   files_[*destination] = std::move(file);
 }
 
+void MemoryDos::copyUpOnWrite(std::string_view path) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].lowerLayer = true;
+}
+
 void MemoryDos::removeFile(std::string_view path) {
   if (auto key = normalize(path)) files_.erase(*key);
 }
 
 void MemoryDos::setReadOnly(std::string_view path, bool readOnly) {
   if (auto key = normalize(path); key && files_.count(*key)) files_[*key].readOnly = readOnly;
+}
+
+void MemoryDos::lockFile(std::string_view path, std::string holder) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].lockedBy = holder;
 }
 
 bool MemoryDos::exists(std::string_view path) const {
@@ -171,6 +179,10 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (file == files_.end()) return {-1, dos_error::kNotFound};
   if (writesFile(mode) && file->second.readOnly) return {-1, dos_error::kAccessDenied};
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
+  if (writesFile(mode) && file->second.lowerLayer) {
+    file->second.lowerLayer = false;
+    file->second.id = nextFileId_++;
+  }
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
   return {handle, dos_error::kNone,
@@ -248,6 +260,21 @@ std::uint16_t MemoryDos::close(int handle) {
   if (!handles_.erase(handle)) return 6;
   auto fault = closeFaults_.find(closes_);
   return fault == closeFaults_.end() ? dos_error::kNone : fault->second;
+}
+
+std::optional<std::uint64_t> MemoryDos::fileSize(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return std::nullopt;
+  auto file = files_.find(it->second.path);
+  if (file == files_.end()) return std::nullopt;
+  return file->second.bytes.size();
+}
+
+std::optional<std::string> MemoryDos::lockHolder(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return std::nullopt;
+  auto file = files_.find(it->second.path);
+  return file == files_.end() ? std::nullopt : file->second.lockedBy;
 }
 
 }  // namespace dz
