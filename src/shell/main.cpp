@@ -58,7 +58,7 @@ constexpr const char* kUsageInformation =
 std::string usage() {
   dz::host::HelpText host = dz::host::helpText();
   return std::string(kUsageSynopsis) + std::string(host.paths) + "\n" + kUsageOptions +
-         dz::sample::versionList() + ") to try dudazavu on\n" + std::string(host.drives) +
+         dz::versionList() + ") to try dudazavu on\n" + std::string(host.drives) +
          kUsageInformation + std::string(host.keyTest) + "\n" + std::string(host.host);
 }
 
@@ -163,7 +163,7 @@ int writeSample(const dz::StartRequest& request) {
       dz::sample::buildSampleFile(request.sampleVersion);
   if (!bytes) {
     return fail("there is no TOLVANE " + request.sampleVersion + "; --sample takes " +
-                dz::sample::versionList());
+                dz::versionList());
   }
   std::string directory = request.operands.front();
   bool separated = directory.ends_with('/') || directory.ends_with('\\');
@@ -199,14 +199,12 @@ int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argumen
   std::vector<dz::FoundProgram> found = dz::recognisedPrograms(images, images.findNamed("TL.COM"));
   if (found.size() == 1) argument = dz::directoryOf(found.front().path);
   if (found.size() <= 1) return 0;
-  std::string list;
+  std::fprintf(stderr, "dudazavu: the images hold more than one TOLVANE program file:\n");
   for (const dz::FoundProgram& program : found) {
-    list += "  " + program.path + "  (" + std::string(program.label) + ")\n";
+    std::fprintf(stderr, "  %s  (%s)\n", dz::settings::printable(program.path).c_str(),
+                 std::string(program.label).c_str());
   }
-  std::fprintf(stderr,
-               "dudazavu: the images hold more than one TOLVANE program file:\n%s"
-               "Name the directory of one as PATH, such as '%s'.\n",
-               dz::settings::printable(list).c_str(),
+  std::fprintf(stderr, "Name the directory of one as PATH, such as '%s'.\n",
                dz::settings::printable(dz::directoryOf(found.front().path)).c_str());
   return 1;
 }
