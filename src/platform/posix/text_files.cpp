@@ -66,7 +66,7 @@ namespace {
 class HeldSignals {
  public:
   HeldSignals() {
-    sigset_t ending = endingSignals();
+    sigset_t ending = posix::endingSignals();
     held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
