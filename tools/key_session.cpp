@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   dz::Machine machine = memory.machine();
   int status = 0;
   try {
-    status = dz::runDudazavu(machine, std::nullopt);
+    status = dz::runDudazavu(machine, std::nullopt).status;
   } catch (const dz::KeysExhausted&) {
     std::fprintf(stderr, "key_session: the keys ended before the program did\n");
     return 2;
