@@ -307,14 +307,8 @@ struct Palette {
 };
 
 void expectSampleWindow(const MemoryVideo& video, Palette p) {
-  EXPECT_TRUE(cellsAre(video, 0, 48, "\xC9\xCD\xCD\xCD\xCD\xCD\xB5", p.b));
+  EXPECT_TRUE(test::frameIs(video, 0, 48, 10, 77, p.b, {54, 70, true}));
   EXPECT_TRUE(cellsAre(video, 0, 55, " SAMPLE WINDOW ", std::uint8_t((p.b & 0x70) | 0x0C)));
-  EXPECT_TRUE(cellsAre(video, 0, 70, "\xC6" + std::string(6, '\xCD') + "\xBB", p.b));
-  EXPECT_TRUE(cellsAre(video, 10, 48, "\xC8" + std::string(28, '\xCD') + "\xBC", p.b));
-  for (int row = 1; row <= 9; ++row) {
-    EXPECT_TRUE(cellsAre(video, row, 48, "\xBA", p.b)) << row;
-    EXPECT_TRUE(cellsAre(video, row, 77, "\xBA", p.b)) << row;
-  }
   const std::pair<int, std::string_view> options[] = {
       {2, "irst Option"}, {4, "econd Option"}, {6, "elector Bar"}};
   for (auto [row, rest] : options) {

@@ -169,20 +169,12 @@ TEST(ColorEditorTest, WindowPhaseScreen) {
   rig.keys().type("4");
   ASSERT_TRUE(rig.run().keysRanOut);
   MemoryVideo& video = rig.video();
-  const std::string line(38, '\xC4');
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(38, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 24, 0, "\xC8" + std::string(38, '\xCD') + "\xBC", 0x06));
-  for (int row : {2, 19}) EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + line + "\xB6", 0x06));
-  EXPECT_TRUE(cellsAre(video, 4, 0, "\xC7" + line.substr(0, 10), 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 39, 0x06));
+  for (int row : {2, 19}) EXPECT_TRUE(test::dividerIs(video, row, 0, 39, 0x06)) << row;
+  EXPECT_TRUE(test::dividerIs(video, 4, 0, 39, 0x06, {11, 29}));
   EXPECT_TRUE(cellsAre(video, 4, 11, " WINDOW SELECTIONS ", 0x0E));
-  EXPECT_TRUE(cellsAre(video, 4, 30, line.substr(0, 9) + "\xB6", 0x06));
-  EXPECT_TRUE(cellsAre(video, 12, 0, "\xC7" + line.substr(0, 10), 0x06));
+  EXPECT_TRUE(test::dividerIs(video, 12, 0, 39, 0x06, {11, 28}));
   EXPECT_TRUE(cellsAre(video, 12, 11, " COLOR SELECTIONS ", 0x0E));
-  EXPECT_TRUE(cellsAre(video, 12, 29, line.substr(0, 10) + "\xB6", 0x06));
-  for (int row : {1, 3, 5, 11, 13, 17, 18, 22, 23}) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06)) << row;
-    EXPECT_TRUE(cellsAre(video, row, 39, "\xBA", 0x06)) << row;
-  }
   EXPECT_TRUE(cellsAre(video, 1, 8, "C O L O R    E D I T O R", 0x0C));
   const std::tuple<int, std::string_view, std::string_view> keyLines[] = {
       {6, " ", " - Main (not adjustable)"},
@@ -276,15 +268,11 @@ TEST(ColorEditorTest, HelpScreenAndBack) {
   rig.keys().type("4h");
   ASSERT_TRUE(rig.run().keysRanOut);
   MemoryVideo& video = rig.video();
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(28, '\xCD') + "\xB5", 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 79, 0x06, {29, 49, true}));
   EXPECT_TRUE(cellsAre(video, 0, 30, " COLOR EDITOR HELP ", 0x0C));
-  EXPECT_TRUE(cellsAre(video, 0, 49, "\xC6" + std::string(29, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 24, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
   for (int row = 1; row <= 23; ++row) {
     bool text = (row >= 2 && row <= 4) || (row >= 6 && row <= 9) || (row >= 11 && row <= 14) ||
                 row == 16 || row == 17 || (row >= 19 && row <= 21);
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06)) << row;
-    EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06)) << row;
     EXPECT_TRUE(blankIn(video, row, 1, row, 5, 0x07)) << row;
     if (text) {
       EXPECT_NE(video.at(row, 6).ch, ' ') << row;

@@ -142,5 +142,32 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--import", "s.toml", "--help"}, Mode::Usage, {}, "s.toml", std::nullopt, false, false},
     }));
 
+// Images go with every mode that opens TL.COM, in the order given.
+TEST(ImageCommandLine, ImagesAndReadOnlyGoWithEveryMode) {
+  struct ImageCase {
+    std::vector<const char*> args;
+    Mode mode;
+    std::vector<std::string> images;
+    bool readOnly;
+  };
+  const std::vector<ImageCase> cases = {
+      {{"--image", "dos.img", "C:\\TOLVANE"}, Mode::Run, {"dos.img"}, false},
+      {{"--image=a.img", "--image", "b.vhd", "--read-only"}, Mode::Run, {"a.img", "b.vhd"}, true},
+      {{"--info", "--image", "dos.img"}, Mode::Info, {"dos.img"}, false},
+      {{"--import", "s.toml", "--read-only", "--image", "x.img"}, Mode::Import, {"x.img"}, true},
+  };
+  for (const ImageCase& c : cases) {
+    std::vector<const char*> argv = {"dudazavu"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    StartRequest request = readCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(request.refusal, "") << c.args[0];
+    EXPECT_EQ(request.mode, c.mode) << c.args[0];
+    EXPECT_EQ(request.images, c.images) << c.args[0];
+    EXPECT_EQ(request.readOnly, c.readOnly) << c.args[0];
+  }
+  const char* noFile[] = {"dudazavu", "--image"};
+  EXPECT_EQ(readCommandLine(2, noFile).refusal, "option '--image' needs a value");
+}
+
 }  // namespace
 }  // namespace dz

@@ -547,19 +547,14 @@ TEST(MacroScreenTest, ListLegendAndChoiceBar) {
 
     EXPECT_TRUE(blankIn(video, 0, 0, 0, 79, 0x07));
     EXPECT_TRUE(blankIn(video, 24, 0, 24, 79, 0x07));
-    EXPECT_TRUE(cellsAre(video, 1, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-    EXPECT_TRUE(cellsAre(video, 16, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-    EXPECT_TRUE(cellsAre(video, 17, 0, "\xC9", 0x06));
-    EXPECT_TRUE(cellsAre(video, 23, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-    for (int row : {3, 14}) {
-      EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06));
-    }
+    EXPECT_TRUE(test::frameIs(video, 1, 0, 16, 79, 0x06));
+    EXPECT_TRUE(test::frameIs(video, 17, 0, 23, 79, 0x06, {29, 47, true}));
+    for (int row : {3, 14}) EXPECT_TRUE(test::dividerIs(video, row, 0, 79, 0x06)) << row;
     EXPECT_TRUE(cellsAre(video, 2, 30, "M A C R O   K E Y S", 0x0C));
 
     for (int k = 0; k < 10; ++k) {
       std::string label = "[Ctrl-F" + std::to_string((k + 1) % 10) + "]";
       EXPECT_TRUE(cellsAre(video, 4 + k, 9, label, 0x07));
-      EXPECT_TRUE(cellsAre(video, 4 + k, 79, "\xBA", 0x06));
     }
     EXPECT_TRUE(cellsAre(video, 4, 19, "\x10", 0x8A));
     for (int row = 5; row <= 13; ++row) EXPECT_TRUE(blankIn(video, row, 19, row, 19, 0x07));
@@ -581,12 +576,9 @@ TEST(MacroScreenTest, ListLegendAndChoiceBar) {
     EXPECT_TRUE(cellsAre(video, 15, 65, "Help", 0x07));
     EXPECT_EQ(video.cursor(), (ScreenPos{15, 23}));
 
-    EXPECT_TRUE(cellsAre(video, 17, 29, "\xB5", 0x06));
     EXPECT_TRUE(cellsAre(video, 17, 30, " SPECIAL SYMBOLS ", 0x0E));
-    EXPECT_TRUE(cellsAre(video, 17, 47, "\xC6", 0x06));
-    EXPECT_TRUE(cellsAre(video, 20, 0, "\xC7" + std::string(20, '\xC4') + "\xB4", 0x06));
+    EXPECT_TRUE(test::dividerIs(video, 20, 0, 79, 0x06, {21, 56, true}));
     EXPECT_TRUE(cellsAre(video, 20, 22, " FILE NAME REPLACEABLE PARAMETERS ", 0x0E));
-    EXPECT_TRUE(cellsAre(video, 20, 56, "\xC3" + std::string(22, '\xC4') + "\xB6", 0x06));
 
     struct Legend {
       int row, col;
@@ -697,14 +689,10 @@ TEST(MacroScreenTest, HelpScreenThenBackToTheList) {
   MacroRig rig("3.00", packed(kFull));
   ASSERT_TRUE(rig.run({key::kDown, 0x2368}, false).keysRanOut);
   MemoryVideo& video = rig.video();
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(28, '\xCD') + "\xB5", 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 79, 0x06, {29, 49, true}));
   EXPECT_TRUE(cellsAre(video, 0, 30, " MACRO EDITOR HELP ", 0x0C));
-  EXPECT_TRUE(cellsAre(video, 0, 49, "\xC6" + std::string(29, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 24, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
   const int bullets[] = {2, 6, 9, 12, 15, 18};
   for (int row = 1; row <= 23; ++row) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06)) << row;
-    EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06)) << row;
     bool bullet = std::find(std::begin(bullets), std::end(bullets), row) != std::end(bullets);
     if (bullet) {
       EXPECT_TRUE(cellsAre(video, row, 1, "* ", 0x0C)) << row;

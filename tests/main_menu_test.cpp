@@ -85,11 +85,8 @@ TEST(MainMenuTest, FrameTitleDividersAndAttributes) {
   test::Rig rig("3.00");
   ASSERT_TRUE(rig.run().keysRanOut);
   MemoryVideo& video = rig.video();
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 15, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-  for (int row : {2, 12}) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06));
-  }
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 15, 79, 0x06));
+  for (int row : {2, 12}) EXPECT_TRUE(test::dividerIs(video, row, 0, 79, 0x06)) << row;
   EXPECT_TRUE(cellsAre(video, 1, 12, "DUDAZAVU Ver 3.00 - TOLVANE CONFIGURATION UTILITY", 0x0C));
   EXPECT_TRUE(cellsAre(video, 4, 16, "  4", 0x0A));
   EXPECT_TRUE(cellsAre(video, 4, 19, " - Set colors", 0x07));

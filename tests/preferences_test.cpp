@@ -76,11 +76,8 @@ TEST(PreferencesTest, MenuOffersTheOpeningScreenOnlyFor300) {
     MemoryVideo& video = prefs.video();
 
     EXPECT_TRUE(blankIn(video, 0, 0, 4, 79, 0x07));
-    EXPECT_TRUE(cellsAre(video, 5, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-    EXPECT_TRUE(cellsAre(video, 18, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-    for (int row : {7, 16}) {
-      EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06));
-    }
+    EXPECT_TRUE(test::frameIs(video, 5, 0, 18, 79, 0x06));
+    for (int row : {7, 16}) EXPECT_TRUE(test::dividerIs(video, row, 0, 79, 0x06)) << row;
     EXPECT_TRUE(cellsAre(video, 6, 25, "P R E F E R E N C E S   M E N U", 0x0C));
     if (withItem3) {
       EXPECT_TRUE(cellsAre(video, 9, 26, "3", 0x0A));
@@ -134,11 +131,8 @@ TEST_P(ScreenLayoutTest, FrameTitleExplanationLabelValueAndPrompt) {
   ASSERT_TRUE(prefs.rig().run().keysRanOut);
   MemoryVideo& video = prefs.video();
 
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, s.bottom, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-  for (int row : {2, s.lowerDivider}) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06));
-  }
+  EXPECT_TRUE(test::frameIs(video, 0, 0, s.bottom, 79, 0x06));
+  for (int row : {2, s.lowerDivider}) EXPECT_TRUE(test::dividerIs(video, row, 0, 79, 0x06)) << row;
   EXPECT_TRUE(cellsAre(video, 1, s.titleCol, std::string(s.title), 0x0C));
   for (const Cells& c : s.cells) EXPECT_TRUE(cellsAre(video, c.row, c.col, c.text, c.attr));
   EXPECT_EQ(video.cursor(), s.cursor);

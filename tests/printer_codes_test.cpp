@@ -81,12 +81,9 @@ TEST(PrinterCodesTest, MainScreenShowsTheSampleCodes) {
   ASSERT_TRUE(rig.run().keysRanOut);
   const MemoryVideo& video = rig.video();
 
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 24, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-  for (int row : {2, 8, 14, 20}) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06)) << row;
-  }
-  EXPECT_TRUE(cellsAre(video, 22, 0, "\xCC" + std::string(78, '\xCD') + "\xB9", 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 79, 0x06));
+  for (int row : {2, 8, 14, 20}) EXPECT_TRUE(test::dividerIs(video, row, 0, 79, 0x06)) << row;
+  EXPECT_TRUE(test::dividerIs(video, 22, 0, 79, 0x06, {}, true));
   EXPECT_TRUE(cellsAre(video, 1, 21, "P R I N T   D R I V E R   E D I T O R", 0x0C));
   EXPECT_TRUE(cellsAre(video, 23, 25, "Enter 00 to disable function.", 0x07));
 
@@ -478,10 +475,8 @@ TEST(PrinterCodesTest, HelpScreen) {
   rig.keys().press(kH);
   ASSERT_TRUE(rig.run().keysRanOut);
   const MemoryVideo& video = rig.video();
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9\xCD", 0x06));
-  EXPECT_TRUE(cellsAre(video, 0, 26, "\xB5", 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 79, 0x06, {26, 53, true}));
   EXPECT_TRUE(cellsAre(video, 0, 27, " PRINT DRIVER EDITOR HELP ", 0x0C));
-  EXPECT_TRUE(cellsAre(video, 0, 53, "\xC6\xCD", 0x06));
   for (int row : {2, 6, 12, 15}) {
     EXPECT_TRUE(cellsAre(video, row, 1, "* ", 0x0C)) << row;
     EXPECT_NE(video.at(row, 3).ch, ' ') << row;
@@ -490,9 +485,6 @@ TEST(PrinterCodesTest, HelpScreen) {
   }
   EXPECT_TRUE(cellsAre(video, 15, 3, "Example: 1B - 000", 0x07));
   EXPECT_TRUE(blankIn(video, 17, 1, 23, 78, 0x07));
-  for (int row = 1; row < 24; ++row) {
-    EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06)) << row;
-  }
   expectFileUntouched(rig);
 }
 

@@ -140,14 +140,28 @@ TEST_F(ScreenTest, VisibleCursorAfterShowScriptAndPutChar) {
   EXPECT_EQ(screen.cursorPos, (ScreenPos{8, 12}));
 }
 
+// The test kit's frame and divider checks see a cell out of place.
+TEST_F(ScreenTest, FrameAndDividerChecksFindAWrongCell) {
+  screen.drawFrame({0, 0}, {15, 79}, 0x06);
+  screen.showScript(make(setAttribute(0x06), divider(5)));
+  ASSERT_TRUE(test::frameIs(video, 0, 0, 15, 79, 0x06));
+  ASSERT_TRUE(test::dividerIs(video, 5, 0, 79, 0x06));
+  EXPECT_FALSE(test::frameIs(video, 0, 0, 15, 79, 0x07));
+  EXPECT_FALSE(test::dividerIs(video, 6, 0, 79, 0x06));
+  EXPECT_FALSE(test::frameIs(video, 0, 0, 15, 79, 0x06, {10, 20, true}));
+  video.writeChars({0, 12}, 'T', 0x06, 1);
+  EXPECT_FALSE(test::frameIs(video, 0, 0, 15, 79, 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 15, 79, 0x06, {12, 12}));
+  video.writeChars({9, 79}, ' ', 0x06, 1);
+  EXPECT_FALSE(test::frameIs(video, 0, 0, 15, 79, 0x06, {12, 12}));
+}
+
 TEST_F(ScreenTest, DrawFrameOfTheMainScreen) {
   screen.cursorPos = {3, 3};
   screen.drawFrame({0, 0}, {15, 79}, 0x06);
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 15, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 15, 79, 0x06));
   for (int row = 1; row <= 14; ++row) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06));
-    EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06));
+    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06));  // a side, not a divider's end
     EXPECT_TRUE(cellsAre(video, row, 1, std::string(78, ' '), 0x07));
   }
   EXPECT_TRUE(test::blankIn(video, 16, 0, 24, 79, 0x07));

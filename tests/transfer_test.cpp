@@ -52,13 +52,8 @@ TEST(TransferEntryTest, ScreenShowsTitleExplanationPromptAndAnEmptyField) {
   ASSERT_TRUE(rig.run().keysRanOut);
   const MemoryVideo& video = rig.video();
 
-  EXPECT_TRUE(cellsAre(video, 0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x06));
-  EXPECT_TRUE(cellsAre(video, 24, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x06));
-  EXPECT_TRUE(cellsAre(video, 2, 0, "\xC7" + std::string(78, '\xC4') + "\xB6", 0x06));
-  for (int row : {1, 3, 12, 23}) {
-    EXPECT_TRUE(cellsAre(video, row, 0, "\xBA", 0x06)) << row;
-    EXPECT_TRUE(cellsAre(video, row, 79, "\xBA", 0x06)) << row;
-  }
+  EXPECT_TRUE(test::frameIs(video, 0, 0, 24, 79, 0x06));
+  EXPECT_TRUE(test::dividerIs(video, 2, 0, 79, 0x06));
   EXPECT_TRUE(cellsAre(video, 1, 26, "C O P Y   S E T T I N G S", 0x0C));
 
   for (int row = 5; row <= 9; ++row) {

@@ -25,6 +25,10 @@ struct StartRequest {
   bool dryRun = false;
   // Each --drive DRIVE=FOLDER, in the order given.
   std::vector<std::string> drives;
+  // --image FILE: disk images whose FAT volumes become drives, in the order given.
+  std::vector<std::string> images;
+  // --read-only: no file is written, an image another program has locked included.
+  bool readOnly = false;
   // Why the command line is refused, for one line on standard error ("unknown option
   // '--foo'"); empty when it is accepted.
   std::string refusal;

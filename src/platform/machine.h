@@ -174,6 +174,24 @@ class Dos {
   // Flushes a written file as flush does; nonzero when that failed.
   [[nodiscard]] virtual std::uint16_t close(int handle) = 0;
 
+  // What a disk image needs beyond DOS: its size, offsets past 4 GiB, and whether another
+  // program (an emulator running it) holds a lock on it. A host that cannot tell says nothing.
+  [[nodiscard]] virtual std::optional<std::uint64_t> fileSize(int handle) {
+    (void)handle;
+    return std::nullopt;
+  }
+  // False, and the handle then moves nothing, where the host cannot reach the offset.
+  virtual bool seekFar(int handle, std::uint64_t offset) {
+    if (offset > 0xFFFFFFFFu) return false;
+    seek(handle, static_cast<std::uint32_t>(offset));
+    return true;
+  }
+  // Nothing when no other lock is seen; else who holds it ("process 4242 (qemu-system-i386)"),
+  // empty where the host cannot tell.
+  [[nodiscard]] virtual std::optional<std::string> lockHolder(int handle) {
+    (void)handle;
+    return std::nullopt;
+  }
   // From now until this object is gone, the signals that would end the process wait, and act
   // then: a run of writes that must not be cut (they take milliseconds) and the report of it
   // are done first. Where the host has no such signals, nothing.

@@ -5,13 +5,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/command_line.h"
 #include "platform/host.h"
+#include "platform/image/image_dos.h"
 #include "settings_text/commands.h"
 #include "settings_text/text_forms.h"
 #include "shell/program.h"
+#include "shell/program_search.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ constexpr const char* kUsageSynopsis =
     "       dudazavu --export [-o FILE [--force]] [PATH]\n"
     "       dudazavu --import FILE [--dry-run] [PATH]\n"
     "       dudazavu --info [PATH]\n"
+    "       dudazavu --image FILE [--read-only] [PATH]\n"
     "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
@@ -33,6 +37,10 @@ constexpr const char* kUsageOptions =
     "                     all of it: any error writes nothing; - is standard input\n"
     "  --dry-run          with --import: tell what would change, and write nothing\n"
     "  --info             tell what TL.COM is: version, size, blocks, writability\n"
+    "  --image FILE       make the FAT volumes of a disk image drives: a floppy\n"
+    "                     A:, a hard disk's first volume C:; repeatable; without\n"
+    "                     PATH, TL.COM is looked for on the images\n"
+    "  --read-only        write no file: a save or an import is refused\n"
     "  -h, --help, /?     show this text\n"
     "  --version          show the version\n";
 
@@ -57,7 +65,8 @@ int print(const char* text) {
 // so that a failed command leaves no half-written output.
 class HostConsole final : public dz::settings::Console {
  public:
-  explicit HostConsole(const dz::DriveMap& drives) : drives_(drives) {}
+  HostConsole(const dz::DriveMap& drives, const dz::image::ImageDos* images)
+      : drives_(drives), images_(images) {}
 
   void out(std::string_view text) override { output_ += text; }
   // A settings text may hold escapes that would reach the terminal.
@@ -67,6 +76,12 @@ class HostConsole final : public dz::settings::Console {
   }
   std::string_view missingDriveHint() override { return dz::host::helpText().missingDrive; }
   std::string pathName(std::string_view dosPath) override {
+    if (std::optional<std::string> image = images_ ? images_->imageOf(dosPath) : std::nullopt) {
+      // The image file is what -o must not overwrite.
+      targetHostPath_ = *image;
+      return std::string(dosPath) + " (" + dz::settings::printable(*images_->describe(dosPath)) +
+             ")";
+    }
     std::optional<std::string> host = dz::host::hostPathOf(dosPath, drives_);
     if (host) targetHostPath_ = *host;
     return host && *host != dosPath
@@ -79,6 +94,7 @@ class HostConsole final : public dz::settings::Console {
 
  private:
   const dz::DriveMap& drives_;
+  const dz::image::ImageDos* images_;
   std::string output_;
   std::optional<std::string> targetHostPath_;
 };
@@ -90,9 +106,11 @@ int fail(const std::string& message) {
 
 // --export, --import and --info: no terminal, the host's files as DOS drives.
 int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument,
-                       const dz::DriveSetup& drives) {
-  std::unique_ptr<dz::Dos> dos = dz::host::files(drives.drives);
-  HostConsole console(drives.drives);
+                       const dz::DriveSetup& drives, dz::Dos* files,
+                       const dz::image::ImageDos* images) {
+  std::unique_ptr<dz::Dos> hostFiles = files ? nullptr : dz::host::files(drives.drives);
+  dz::Dos* dos = files ? files : hostFiles.get();
+  HostConsole console(drives.drives, images);
   int status = 0;
   switch (request.mode) {
     case dz::Mode::Export:
@@ -109,6 +127,7 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
     default:
       status = dz::settings::reportFile(*dos, console, argument);
       console.out(dz::describeDrives(drives.drives, drives.source));
+      if (images) console.out(images->describeDrives());
       break;
   }
   if (status != 0) return status;
@@ -125,6 +144,49 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
     std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(file + ": " + whyNot).c_str());
   }
   return 0;
+}
+
+// The images of --image, then those of the drive map's imgmount lines, each with its letter.
+std::vector<dz::image::ImageRequest> imagesOf(const dz::StartRequest& request,
+                                              const dz::DriveMap& drives) {
+  std::vector<dz::image::ImageRequest> images;
+  for (const std::string& image : request.images) images.push_back({image, std::nullopt});
+  for (const dz::MappedDrive& drive : drives.drives()) {
+    const auto* disk = std::get_if<dz::DiskImage>(&drive.backing);
+    // CD images and drives mounted without a file system hold no FAT volume.
+    if (!disk || disk->images.empty() || disk->type == "iso" || disk->type == "cdrom" ||
+        disk->fileSystem == "iso" || disk->fileSystem == "none") {
+      continue;
+    }
+    images.push_back({disk->images.front(), dz::driveLetter(drive.drive)});
+  }
+  return images;
+}
+
+// Without PATH, TL.COM is looked for on the images: the one found is opened; several are
+// listed, for the user to name one. Nonzero when the run ends here.
+int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argument) {
+  std::vector<dz::FoundProgram> found = dz::recognisedPrograms(images, images.findNamed("TL.COM"));
+  if (found.size() == 1) argument = dz::directoryOf(found.front().path);
+  if (found.size() <= 1) return 0;
+  std::string list;
+  for (const dz::FoundProgram& program : found) {
+    list += "  " + program.path + "  (" + std::string(program.label) + ")\n";
+  }
+  std::fprintf(stderr,
+               "dudazavu: the images hold more than one TOLVANE program file:\n%s"
+               "Name the directory of one as PATH, such as '%s'.\n",
+               dz::settings::printable(list).c_str(),
+               dz::settings::printable(dz::directoryOf(found.front().path)).c_str());
+  return 1;
+}
+
+// What an image refused on the way, once the screen is given back.
+void tellComplaints(const dz::image::ImageDos* images) {
+  if (!images) return;
+  for (const std::string& line : images->complaints()) {
+    std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(line).c_str());
+  }
 }
 
 }  // namespace
@@ -159,7 +221,27 @@ int main(int argc, char** argv) {
   for (const std::string& note : drives.notes) {
     std::fprintf(stderr, "dudazavu: note: %s\n", dz::settings::printable(note).c_str());
   }
-  if (request.mode != dz::Mode::Run) return runSettingsCommand(request, argument, drives);
+  std::unique_ptr<dz::Dos> hostFiles;
+  std::unique_ptr<dz::image::ImageDos> images;
+  std::vector<dz::image::ImageRequest> imageRequests = imagesOf(request, drives.drives);
+  if (!imageRequests.empty() || request.readOnly) {
+    hostFiles = dz::host::files(drives.drives);
+    std::string why;
+    int status = 1;
+    images = dz::image::ImageDos::mount(*hostFiles, imageRequests, request.readOnly, why, status);
+    if (!images) {
+      std::fprintf(stderr, "dudazavu: %s\n", dz::settings::printable(why).c_str());
+      return status;
+    }
+    if (!argument && !images->drives().empty()) {
+      if (int refused = findProgram(*images, argument); refused != 0) return refused;
+    }
+  }
+  if (request.mode != dz::Mode::Run) {
+    int status = runSettingsCommand(request, argument, drives, images.get(), images.get());
+    tellComplaints(images.get());
+    return status;
+  }
   std::string whyNot;
   auto machine = dz::host::start(whyNot, drives.drives);
   if (!machine) {
@@ -167,8 +249,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   dz::Machine services = machine->machine();
-  dz::RunEnd end = dz::runDudazavu(services, argument, dz::host::helpText().missingDrive);
+  dz::Machine session{services.video, services.keyboard, images ? *images : services.dos};
+  dz::RunEnd end = dz::runDudazavu(session, argument, dz::host::helpText().missingDrive);
   machine->finish();
   for (const std::string& line : end.closing) (void)fail(line);
+  tellComplaints(images.get());
   return end.status;
 }

@@ -108,9 +108,8 @@ class NoCoreFiles {
   rlimit saved_{};
 };
 
-// What the user's screen held before the program started, and where the cursor was.
+// What the user's screen held before the program started.
 constexpr std::string_view kShellScreen = "$ ls\r\nnotes.txt\r\n$ dudazavu\r\n";
-constexpr int kShellRows = 3;
 constexpr std::string_view kLeaveScreen = "\x1b[?1049l";  // xterm-256color's rmcup
 
 // A new session in front of what the shell showed; libvterm has it before any byte of the

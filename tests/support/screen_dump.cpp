@@ -60,4 +60,73 @@ std::string dump(const MemoryVideo& video) {
   return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+// Code page 437's box drawing, as drawFrame and the dividers use it.
+constexpr std::uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
+constexpr std::uint8_t kDoubleHorizontal = 0xCD, kDoubleVertical = 0xBA, kSingleHorizontal = 0xC4;
+constexpr std::uint8_t kSingleLeftEnd = 0xC7, kSingleRightEnd = 0xB6;
+constexpr std::uint8_t kDoubleLeftEnd = 0xCC, kDoubleRightEnd = 0xB9;
+constexpr std::uint8_t kDoubleOpen = 0xB5, kDoubleClose = 0xC6;
+constexpr std::uint8_t kSingleOpen = 0xB4, kSingleClose = 0xC3;
+
+bool inGap(TitleGap gap, int col) {
+  return col >= gap.from && col <= gap.to;
+}
+
+// An edge from `left` to `right`: its two ends and what lies between, but for the gap.
+::testing::AssertionResult edgeIs(const MemoryVideo& video, int row, int left, int right,
+                                  std::uint8_t attr, std::uint8_t leftEnd, std::uint8_t line,
+                                  std::uint8_t rightEnd, TitleGap gap) {
+  const bool doubleLine = line == kDoubleHorizontal;
+  for (int col = left; col <= right; ++col) {
+    std::uint8_t ch = col == left ? leftEnd : col == right ? rightEnd : line;
+    if (gap.bracketed && col == gap.from) {
+      ch = doubleLine ? kDoubleOpen : kSingleOpen;
+    } else if (gap.bracketed && col == gap.to) {
+      ch = doubleLine ? kDoubleClose : kSingleClose;
+    } else if (inGap(gap, col)) {
+      continue;
+    }
+    auto result = cellsAre(video, row, col, std::string(1, static_cast<char>(ch)), attr);
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sideIs(const MemoryVideo& video, int row, int col, std::uint8_t attr,
+                                  std::uint8_t singleEnd, std::uint8_t doubleEnd) {
+  Cell cell = video.at(row, col);
+  if (cell.ch == singleEnd || cell.ch == doubleEnd) {
+    return cellsAre(video, row, col, std::string(1, static_cast<char>(cell.ch)), attr);
+  }
+  return cellsAre(video, row, col, std::string(1, static_cast<char>(kDoubleVertical)), attr);
+}
+
+}  // namespace
+
+::testing::AssertionResult frameIs(const MemoryVideo& video, int top, int left, int bottom,
+                                   int right, std::uint8_t attr, TitleGap title) {
+  auto result =
+      edgeIs(video, top, left, right, attr, kTopLeft, kDoubleHorizontal, kTopRight, title);
+  if (!result) return result;
+  result =
+      edgeIs(video, bottom, left, right, attr, kBottomLeft, kDoubleHorizontal, kBottomRight, {});
+  for (int row = top + 1; result && row < bottom; ++row) {
+    result = sideIs(video, row, left, attr, kSingleLeftEnd, kDoubleLeftEnd);
+    if (result) result = sideIs(video, row, right, attr, kSingleRightEnd, kDoubleRightEnd);
+  }
+  return result;
+}
+
+::testing::AssertionResult dividerIs(const MemoryVideo& video, int row, int left, int right,
+                                     std::uint8_t attr, TitleGap title, bool doubleLine) {
+  if (doubleLine) {
+    return edgeIs(video, row, left, right, attr, kDoubleLeftEnd, kDoubleHorizontal, kDoubleRightEnd,
+                  title);
+  }
+  return edgeIs(video, row, left, right, attr, kSingleLeftEnd, kSingleHorizontal, kSingleRightEnd,
+                title);
+}
+
 }  // namespace dz::test

@@ -79,7 +79,7 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   auto key = normalize(path);
   if (!key) return;
   addDirectory(key->substr(0, key->rfind('\\')));
-  files_[*key] = {std::move(bytes), readOnly, nextFileId_++};
+  files_[*key] = {std::move(bytes), readOnly, nextFileId_++, std::nullopt};
 }
 
 void MemoryDos::overwriteFile(std::string_view path, std::vector<std::uint8_t> bytes) {
@@ -106,6 +106,10 @@ void MemoryDos::removeFile(std::string_view path) {
 
 void MemoryDos::setReadOnly(std::string_view path, bool readOnly) {
   if (auto key = normalize(path); key && files_.count(*key)) files_[*key].readOnly = readOnly;
+}
+
+void MemoryDos::lockFile(std::string_view path, std::string holder) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].lockedBy = holder;
 }
 
 bool MemoryDos::exists(std::string_view path) const {
@@ -248,6 +252,21 @@ std::uint16_t MemoryDos::close(int handle) {
   if (!handles_.erase(handle)) return 6;
   auto fault = closeFaults_.find(closes_);
   return fault == closeFaults_.end() ? dos_error::kNone : fault->second;
+}
+
+std::optional<std::uint64_t> MemoryDos::fileSize(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return std::nullopt;
+  auto file = files_.find(it->second.path);
+  if (file == files_.end()) return std::nullopt;
+  return file->second.bytes.size();
+}
+
+std::optional<std::string> MemoryDos::lockHolder(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return std::nullopt;
+  auto file = files_.find(it->second.path);
+  return file == files_.end() ? std::nullopt : file->second.lockedBy;
 }
 
 }  // namespace dz

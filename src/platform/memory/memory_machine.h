@@ -127,6 +127,9 @@ class MemoryDos final : public Dos {
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
   void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
+  // Another process holds a lock on the file, as an emulator does on its disk image; an
+  // empty holder is one the host cannot name.
+  void lockFile(std::string_view path, std::string holder);
   // What another process does to the file of the nth write between the write's check that
   // the bytes fit in place and the bytes themselves, which then land as a host puts them.
   void duringWrite(int nth, std::function<void(MemoryDos&)> change) {
@@ -159,6 +162,8 @@ class MemoryDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  std::optional<std::uint64_t> fileSize(int handle) override;
+  std::optional<std::string> lockHolder(int handle) override;
   void holdEndingSignals() override { holding_ = true; }
 
   // The canonical key of a DOS path: upper case, "." and ".." resolved, no trailing "\".
@@ -169,6 +174,7 @@ class MemoryDos final : public Dos {
     std::vector<std::uint8_t> bytes;
     bool readOnly = false;
     std::uint64_t id = 0;
+    std::optional<std::string> lockedBy;
   };
   struct Handle {
     std::string path;

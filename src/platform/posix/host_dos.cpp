@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -141,6 +142,56 @@ std::uint64_t birthTimeOf(int fd) {
   (void)fd;
 #endif
   return 0;
+}
+
+std::string processName(const std::string& pid) {
+  std::string name;
+  if (FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
+    std::array<char, 64> line{};
+    if (std::fgets(line.data(), static_cast<int>(line.size()), comm)) name = line.data();
+    std::fclose(comm);
+  }
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+bool holdsLock(const std::string& fdinfo) {
+  FILE* info = std::fopen(fdinfo.c_str(), "r");
+  if (!info) return false;
+  std::array<char, 256> line{};
+  bool found = false;
+  while (!found && std::fgets(line.data(), static_cast<int>(line.size()), info)) {
+    found = std::string_view(line.data()).starts_with("lock:");
+  }
+  std::fclose(info);
+  return found;
+}
+
+// Who holds a lock on the file. A lock of an open file description (QEMU's kind) names no
+// process; on Linux the process is found by its descriptors that lock the same file.
+std::string lockingProcess(pid_t pid, dev_t device, ino_t inode) {
+  if (pid > 0) return processName(std::to_string(pid));
+  DIR* proc = opendir("/proc");
+  if (!proc) return "";
+  std::string holder;
+  while (dirent* process = readdir(proc)) {
+    std::string id = process->d_name;
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string fds = "/proc/" + id + "/fd";
+    DIR* fdDir = opendir(fds.c_str());
+    if (!fdDir) continue;
+    while (dirent* fd = readdir(fdDir)) {
+      struct stat st {};
+      if (fd->d_name[0] == '.' || ::stat((fds + "/" + fd->d_name).c_str(), &st) != 0) continue;
+      if (st.st_dev != device || st.st_ino != inode) continue;
+      if (holdsLock("/proc/" + id + "/fdinfo/" + fd->d_name)) holder = processName(id);
+      if (!holder.empty()) break;
+    }
+    closedir(fdDir);
+    if (!holder.empty()) break;
+  }
+  closedir(proc);
+  return holder;
 }
 
 }  // namespace
@@ -390,10 +441,43 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
 }
 
 void HostDos::seek(int handle, std::uint32_t offset) {
+  (void)seekFar(handle, offset);
+}
+
+bool HostDos::seekFar(int handle, std::uint64_t offset) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return;
-  off_t at = lseek(handle, static_cast<off_t>(offset), SEEK_SET);
-  it->second.seekErrno = at < 0 ? errno : at != static_cast<off_t>(offset) ? EINVAL : 0;
+  if (it == handles_.end()) return false;
+  off_t wanted = static_cast<off_t>(offset);
+  off_t at = wanted < 0 ? -1 : lseek(handle, wanted, SEEK_SET);
+  it->second.seekErrno = at < 0 ? (wanted < 0 ? EINVAL : errno) : at != wanted ? EINVAL : 0;
+  return it->second.seekErrno == 0;
+}
+
+std::optional<std::uint64_t> HostDos::fileSize(int handle) {
+  struct stat st {};
+  if (!handles_.count(handle) || fstat(handle, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> HostDos::lockHolder(int handle) {
+  if (!handles_.count(handle)) return std::nullopt;
+  // Any lock another open file holds on any byte conflicts with a write lock on them all.
+  auto conflicting = [&](int command) -> std::optional<pid_t> {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (fcntl(handle, command, &probe) != 0 || probe.l_type == F_UNLCK) return std::nullopt;
+    return probe.l_pid;
+  };
+  std::optional<pid_t> pid;
+#ifdef F_OFD_GETLK
+  pid = conflicting(F_OFD_GETLK);
+#endif
+  if (!pid) pid = conflicting(F_GETLK);
+  if (!pid) return std::nullopt;
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return std::string();
+  return lockingProcess(*pid, st.st_dev, st.st_ino);
 }
 
 TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {

@@ -105,6 +105,9 @@ class HostDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  std::optional<std::uint64_t> fileSize(int handle) override;
+  bool seekFar(int handle, std::uint64_t offset) override;
+  std::optional<std::string> lockHolder(int handle) override;
   void holdEndingSignals() override;
 
  private:
