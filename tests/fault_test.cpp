@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "settings_text/commands.h"
 #include "support/blocks.h"
 #include "support/harness.h"
 #include "support/keys.h"
 #include "support/macro_blocks.h"
 #include "support/screen_dump.h"
+#include "support/settings_console.h"
 #include "target/target_file.h"
 
 namespace dz {
@@ -211,6 +213,28 @@ TEST(FileIdentityTest, OnlyTheFileIdentifiedAtStartIsEverWritten) {
       }
     }
   }
+}
+
+// An overlay copies a file of its lower layer up at its first open for writing, under a new
+// identity: start-up opens TL.COM as the saves will, so that the copy is the file identified.
+// The import does the same; its dry run, the export and the report never open for writing.
+TEST(FileIdentityTest, AFileCopiedUpAtTheFirstOpenForWritingIsTheFileIdentified) {
+  for (const Session& session :
+       {Session{"printer codes", "3.00", typed("1\r0\rS") + kLeaveAfterSave},
+        Session{"transfer", "3.00", typed("CA:\\TL.COM\rYYNNNx")}}) {
+    const SessionRun clean = runSession(session, [](MemoryDos&) {});
+    SessionRun run = runSession(session, [](MemoryDos& d) { d.copyUpOnWrite(test::kTargetPath); });
+    EXPECT_EQ(run.outcome.exitCode, 0) << session;
+    EXPECT_EQ(run.file, clean.file) << session;
+  }
+  test::Rig rig("3.00");
+  rig.dos().copyUpOnWrite(test::kTargetPath);
+  test::RecordingConsole console;
+  EXPECT_EQ(settings::importSettings(rig.dos(), console, std::nullopt, "s.toml",
+                                     "[preferences]\nverify = \"OFF\"\n", false),
+            0)
+      << console.errors.front();
+  EXPECT_EQ(rig.file()[0x6108 + 1], 0x02);
 }
 
 // Another version copied over TL.COM in place is still the same file, with its blocks at other

@@ -682,7 +682,7 @@ TEST(SettingsInfoTest, TellsVersionSizeBlocksAndWhetherTheFileCanBeWritten) {
   const std::string& out = console.output;
   for (std::string_view line : {
            "D:\\UTIL\\TL.COM\n  version   3.00\n  size      " + std::to_string(file.size()) +
-               " bytes\n  writable  no (Write protected file or access denied)\n",
+               " bytes\n  writable  no (asked of the host without writing anything)\n",
            std::string("  printer codes at 0x6284, 40 bytes: not as the editor leaves it, exported "
                        "raw\n    PRINTER RESET           1B 40\n    EMPHASIZED PRINT - ON   "
                        "damaged: a count of 9\n"),
@@ -705,7 +705,8 @@ TEST(SettingsInfoTest, MacroSpaceAndMissingBlocks) {
                        "as the editor leaves it; 2 of 10 keys assigned, 5 of "
                        "288 characters used\n"))
       << console.output;
-  EXPECT_TRUE(contains(console.output, "  writable  yes\n"));
+  EXPECT_TRUE(
+      contains(console.output, "  writable  yes (asked of the host without writing anything)\n"));
   EXPECT_TRUE(contains(console.output, "  colours for colour adapters: none in this version\n"));
 
   test::Rig missing("");

@@ -208,7 +208,7 @@ int run(const std::vector<KeyRun>& runs, Painting painting, const Hooks& hooks,
       [&hooks](std::string_view bytes) {
         if (hooks.output) hooks.output(bytes);
       },
-      naive ? posix::TerminalAbilities{} : terminal.can);
+      naive ? posix::TerminalAbilities{} : terminal.can, [rows = terminal.rows] { return rows; });
   video.setSynchronizedOutput(!naive && terminal.synchronizedOutput);
   Flushes flushes{video, painting, hooks};
   ReplayVideo replayVideo(flushes);

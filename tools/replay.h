@@ -33,11 +33,12 @@ struct Hooks {
   std::function<void(const posix::ScreenImage&, std::size_t keysRead, bool bell)> flushed;
 };
 
-// The terminal drawn on: what its description says it can do, and whether it reported
-// synchronized output.
+// The terminal drawn on: what its description says it can do, whether it reported
+// synchronized output, and its rows.
 struct TerminalModel {
   posix::TerminalAbilities can;
   bool synchronizedOutput = false;
+  int rows = kScreenRows;
 };
 
 // A terminal as xterm's description has it, which reports synchronized output.

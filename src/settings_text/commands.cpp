@@ -31,9 +31,9 @@ class Target {
  public:
   Target(Dos& dos, Console& console) : file_(dos), console_(console) {}
 
-  bool load(std::optional<std::string_view> directory) {
+  bool load(std::optional<std::string_view> directory, bool forWriting = false) {
     typed_ = directory;
-    if (!file_.locate(directory)) return fail();
+    if (!file_.locate(directory, forWriting)) return fail();
     blocks_.map = file_.targetMap;
     for (std::size_t b = 0; b < kBlockCount; ++b) {
       if (blocks_.map.offsets[b] == 0) continue;
@@ -186,16 +186,11 @@ std::optional<std::size_t> fileSize(TargetFile& target) {
   return size;
 }
 
-// Opened for writing and closed again, nothing written: what an editor's save would meet.
+// Asked without writing anything, and on POSIX without opening TL.COM for writing, which
+// would copy a file of an overlay's lower layer up.
 std::string writability(TargetFile& target) {
-  std::optional<int> handle = target.openTarget(OpenMode::ReadWrite);
-  if (!handle) {
-    std::string why(target.statusMessage());
-    target.exitStatus = 0;
-    return "no (" + why + ")";
-  }
-  if (target.dos().close(*handle) != dos_error::kNone) return "no (it cannot be flushed)";
-  return "yes";
+  bool writable = target.dos().canOpenForWriting(target.targetPath);
+  return std::string(writable ? "yes" : "no") + " (asked of the host without writing anything)";
 }
 
 std::string padded(std::string_view text, std::size_t width) {
@@ -248,7 +243,7 @@ int exportSettings(Dos& dos, Console& console, std::optional<std::string_view> d
 int importSettings(Dos& dos, Console& console, std::optional<std::string_view> directory,
                    std::string_view fileName, std::string_view text, bool dryRun) {
   Target target(dos, console);
-  if (!target.load(directory)) return target.status();
+  if (!target.load(directory, !dryRun)) return target.status();
   ImportPlan plan = planImport(text, fileName, target.blocks());
   for (const std::string& error : plan.errors) console.error(error);
   if (!plan.errors.empty()) return kExitRefused;

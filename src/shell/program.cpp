@@ -25,9 +25,7 @@ constexpr auto kTry =
 bool startUp(Session& session, std::optional<std::string_view> argument) {
   session.screen.initCursorShape();
   TargetFile& target = session.target;
-  if (!target.locate(argument)) return false;
-  target.writeProtected = !target.dos().canOpenForWriting(target.targetPath);
-  return true;
+  return target.locate(argument, true);
 }
 
 void exitSequence(Session& session) {

@@ -132,7 +132,7 @@ std::string directoryOf(Dos& dos, std::optional<std::string_view> argument) {
 
 }  // namespace
 
-bool TargetFile::locate(std::optional<std::string_view> argument) {
+bool TargetFile::locate(std::optional<std::string_view> argument, bool forWriting) {
   std::optional<std::size_t> fileNamePos =
       canonicalizePath(dos_, targetPath, directoryOf(dos_, argument));
   if (!fileNamePos) {
@@ -142,8 +142,10 @@ bool TargetFile::locate(std::optional<std::string_view> argument) {
   targetPath.resize(*fileNamePos);
   targetPath += kTargetFileName;
 
+  // The question moves no call; the header's open is then the one the saves will repeat.
+  writeProtected = forWriting && !dos_.canOpenForWriting(targetPath);
   auto header = blockSpan(kHeaderSize);
-  readBlock(header, 0);
+  readBlock(header, 0, forWriting && !writeProtected ? OpenMode::ReadWrite : OpenMode::Read);
   if (exitStatus != 0) return false;
   identifyVersion(targetMap, fingerprintOf(header));
   return exitStatus == 0;
@@ -172,8 +174,8 @@ std::optional<int> TargetFile::openTarget(OpenMode mode) {
   return file.handle;
 }
 
-void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset) {
-  std::optional<int> handle = openTarget(OpenMode::Read);
+void TargetFile::readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset, OpenMode mode) {
+  std::optional<int> handle = openTarget(mode);
   if (!handle) return;
   dos_.seek(*handle, offset);
   TransferResult moved = dos_.read(*handle, buffer);

@@ -64,9 +64,10 @@ class TargetFile {
   // the identified one (now or at an earlier open) kStatusFileReplaced, and no handle open.
   [[nodiscard]] std::optional<int> openTarget(OpenMode mode);
 
-  // Reads buffer.size() bytes from the file offset of targetPath; a short read gives 101,
-  // a failed open its error number.
-  void readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset);
+  // Reads buffer.size() bytes from the file offset of targetPath through a handle opened in
+  // `mode`; a short read gives 101, a failed open its error number.
+  void readBlock(std::span<std::uint8_t> buffer, std::uint32_t offset,
+                 OpenMode mode = OpenMode::Read);
   // Writes buffer in place, never creating or truncating the file, and only while the file
   // is still of the version identified.
   void writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t offset);
@@ -84,8 +85,11 @@ class TargetFile {
   std::string_view statusMessage() const { return dz::statusMessage(exitStatus); }
   // Builds targetPath for TL.COM from the program's argument as typed (a host path or a DOS
   // directory; the current directory when there is none), reads the header and identifies
-  // the version; false when a step failed, with exitStatus set.
-  bool locate(std::optional<std::string_view> argument);
+  // the version; false when a step failed, with exitStatus set. A run that may write reads
+  // the header `forWriting`: through a handle that could write, so that the identity is that
+  // of the file the saves will reach (an overlay copies a file of its lower layer up at the
+  // first open for writing, as a new file); writeProtected tells when only reading was allowed.
+  bool locate(std::optional<std::string_view> argument, bool forWriting = false);
 
   Dos& dos() { return dos_; }
 

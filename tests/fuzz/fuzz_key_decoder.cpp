@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/key_decoder.h"
+#include "timed_reads.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -18,20 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.sequences = {{"\x1b[23~", 0x5400}, {"\x1b[[[Q", 0x3C00}, {"\x1b\t", 0x0F00}};
   }
   dz::posix::KeyDecoder decoder(settings);
-  std::size_t at = 1;
   int keys = 0;
-  while (at < size) {
-    // One control byte: the read's length (1 to 16) and the pause after it (0 to 1500 ms).
-    std::uint8_t control = data[at++];
-    std::size_t length = std::min<std::size_t>(1 + (control & 0x0F), size - at);
-    // An exact-size copy of each read, so that a step past it is an overflow.
-    std::vector<std::uint8_t> read(data + at, data + at + length);
-    at += length;
+  forEachTimedRead(data, size, 1, [&](const std::vector<std::uint8_t>& read, auto pause) {
     decoder.feed(read);
-    decoder.elapse(dz::posix::KeyDecoder::Duration((control >> 4) * 100));
+    decoder.elapse(pause);
     while (decoder.nextKey()) ++keys;
     while (decoder.nextReply()) ++keys;
-  }
+  });
   decoder.elapse(dz::posix::KeyDecoder::Duration(2000));
   decoder.elapse(dz::posix::KeyDecoder::Duration(2000));
   while (decoder.nextKey()) ++keys;

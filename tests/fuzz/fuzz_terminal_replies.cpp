@@ -9,6 +9,7 @@
 
 #include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_keyboard.h"
+#include "timed_reads.h"
 
 namespace {
 
@@ -52,20 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.awaitReplies(awaited.awaiting());
   };
   decoder.awaitReplies(awaited.awaiting());
-  std::size_t at = 2;
-  while (at < size) {
-    // One control byte: the read's length (1 to 16) and the pause after it (0 to 1500 ms).
-    std::uint8_t control = data[at++];
-    std::size_t length = std::min<std::size_t>(1 + (control & 0x0F), size - at);
-    std::vector<std::uint8_t> read(data + at, data + at + length);
-    at += length;
+  forEachTimedRead(data, size, 2, [&](const std::vector<std::uint8_t>& read, auto pause) {
     decoder.feed(read);
     take();
-    KeyDecoder::Duration pause((control >> 4) * 100);
     decoder.elapse(pause);
     awaited.elapse(pause);
     take();
-  }
+  });
   decoder.elapse(KeyDecoder::Duration(2000));
   take();
   // Four queries at most: "meta sends Escape" twice, synchronized output, the protocol.

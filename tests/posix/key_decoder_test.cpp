@@ -268,6 +268,10 @@ const std::vector<Case> kCases = {
     // foot and xterm's modifyOtherKeys for Enter and Esc.
     {"\x1b[27;5;13~", {key::kCtrlEnter}},
     {"\x1b[27;2;27~", {key::kEsc}},
+    // With Ctrl or Alt the key counts: Ctrl with { is Ctrl with [, Alt with - is Alt--. Alt with
+    // a shifted symbol gives nothing, since Alt with a digit types a character code.
+    {"\x1b[27;6;123~\x1b[27;5;45~\x1b[27;3;45~", {0x1A1B, 0x0C1F, 0x8200}},
+    {"\x1b[27;4;33~\x1b[27;4;95~\x1b!", {}},
     // The terminal's answers to queries are no keys.
     {"\x1b[?1u"
      "a",
@@ -590,6 +594,7 @@ const std::vector<TimedCase> kTimedCases = {
     {"SequenceTailTimesOut", {{"\x1b[", 30}, {"A", 0}}, {key::kEsc, 0x1A5B, 0x1E41}},
     {"HalfSequenceTakenAsItsBytes", {{"\x1b[1;", 30}}, {key::kEsc, 0x1A5B, 0x0231, 0x273B}},
     {"SsThreeAloneIsAltO", {{"\x1bO", 30}}, {0x1800}},
+    {"EscBeforeWhatIsLeftOfAnAnswer", {{"\x1b\x1b[?1036", 30}, {"x", 0}}, {key::kEsc, 0x2D78}},
     {"SshWaitsLonger", {{"\x1b", 60}, {"[A", 0}}, {key::kUp}, 100},
     {"SshStillEndsTheWait", {{"\x1b", 100}, {"x", 0}}, {key::kEsc, 0x2D78}, 100},
     {"HalfUtf8TimesOut", {{"\xc3", 30}, {"\xa9", 0}}, {}},

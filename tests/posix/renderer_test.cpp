@@ -459,6 +459,112 @@ INSTANTIATE_TEST_SUITE_P(
         {"can do nothing but move and colour", {}, false},
     }));
 
+// Whether the terminal shows row `row` of the image, cell for cell as showsExactly has it.
+bool showsRow(const VtScreen& term, int termRow, const ScreenImage& image, int row) {
+  constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int col = 0; col < kScreenCols; ++col) {
+    Cell cell = image.at(row, col);
+    int fg = cell.attr & 0x0F;
+    CellLook got = term.cell(termRow, col);
+    if (got.text != cp437::glyphUtf8(cell.ch) ||
+        got.fg != indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8]) ||
+        got.bg != indexed(ansiOfPc[(cell.attr >> 4) & 0x07]) || got.blink != (cell.attr >= 0x80)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A terminal of fewer rows shows every row of the image but spacers, in order, with the cursor
+// on its own row.
+::testing::AssertionResult showsAllButSpacers(const VtScreen& term, int rows,
+                                              const ScreenImage& image) {
+  int termRow = 0;
+  int cursorRow = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (termRow < rows && showsRow(term, termRow, image, row)) {
+      if (row == image.cursor.row) cursorRow = termRow;
+      ++termRow;
+    } else if (!isSpacer(image, row)) {
+      return ::testing::AssertionFailure() << "row " << row << " is missing\n" << term.dump();
+    }
+  }
+  if (termRow != rows) return ::testing::AssertionFailure() << "rows left over\n" << term.dump();
+  if (image.cursor.row < kScreenRows && image.look != CursorLook::Hidden &&
+      (term.cursorRow() != cursorRow || term.cursorCol() != image.cursor.col)) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << term.cursorRow() << "," << term.cursorCol() << " instead of "
+           << cursorRow << "," << int(image.cursor.col) << "\n"
+           << term.dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every frame of the long session over every editor, on a terminal of 24 and of 23 rows.
+TEST(FewerRows, EveryFrameShowsAllButSpacerRows) {
+  for (int rows : {24, 23}) {
+    for (TerminalAbilities can : {replay::kXtermLike.can, TerminalAbilities{}}) {
+      VtScreen term(rows, 80);
+      term.setBackColorErase(can.backColorErase);
+      ::testing::AssertionResult shown = ::testing::AssertionSuccess();
+      replay::Hooks hooks;
+      hooks.output = [&](std::string_view out) { term.feed(out); };
+      hooks.flushed = [&](const ScreenImage& image, std::size_t keysRead, bool) {
+        if (!shown) return;
+        shown = showsAllButSpacers(term, rows, image);
+        if (!shown) shown << "\nafter key " << keysRead << " at " << rows << " rows";
+      };
+      replay::TerminalModel model{can, false, rows};
+      EXPECT_EQ(replay::run(replay::keyRuns(), replay::Painting::Differences, hooks, model), 0);
+      EXPECT_TRUE(shown);
+    }
+  }
+}
+
+TEST(FewerRows, SpacersAreLeftOutTheSameWhileTheyStaySpacers) {
+  ScreenImage screen;
+  auto text = [&screen](int row) { screen.at(row, 10) = {'x', 0x07}; };
+  for (int row = 0; row < kScreenRows; ++row) {
+    screen.at(row, 0) = {0xBA, 0x07};  // ║ at both sides of every row
+    screen.at(row, 79) = {0xBA, 0x07};
+    if (row % 3 != 0) text(row);
+  }
+  screen.cursor = {25, 0};
+  // Spacers at 0, 3, 6, ... 24: one of each, the lowest first.
+  auto out = rowsToLeaveOut(screen, 2);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE((*out)[24] && (*out)[21]);
+  // Text comes into row 24: it stays, another spacer goes instead, row 21 is kept left out.
+  text(24);
+  auto next = rowsToLeaveOut(screen, 2, *out);
+  ASSERT_TRUE(next);
+  EXPECT_TRUE((*next)[21] && (*next)[18]);
+  EXPECT_FALSE((*next)[24]);
+  // Never the cursor's row.
+  screen.cursor = {18, 5};
+  auto withCursor = rowsToLeaveOut(screen, 2, *next);
+  ASSERT_TRUE(withCursor);
+  EXPECT_FALSE((*withCursor)[18]);
+  EXPECT_TRUE((*withCursor)[21] && (*withCursor)[15]);
+  // Too few spacers: nothing, and the terminal says how large it must be.
+  for (int row = 0; row < 21; ++row) text(row);
+  EXPECT_TRUE(rowsToLeaveOut(screen, 1));
+  EXPECT_FALSE(rowsToLeaveOut(screen, 2));
+  std::string written;
+  PosixVideo video(
+      ColorMode::Ansi16, [&](std::string_view b) { written += b; }, {}, [] { return 23; });
+  for (std::uint8_t row = 0; row < kScreenRows; ++row) {
+    for (std::uint8_t col = 0; col < kScreenCols; ++col) {
+      video.writeChars({row, col}, screen.at(row, col).ch, 0x07, 1);
+    }
+  }
+  video.flush();
+  EXPECT_FALSE(video.seen());
+  VtScreen term(23, 80);
+  term.feed(written);
+  EXPECT_EQ(term.row(0), "Enlarge the terminal to 80 x 24 to go on.");
+}
+
 // The benchmark's bound is one that no way of writing a frame comes in under: here a list that
 // scrolls by a row while a mark moves in every row, written by scrolling the whole screen and
 // patching the marks, and by our renderer. No row of the frame before is one of the new frame.

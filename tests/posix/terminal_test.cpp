@@ -12,6 +12,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/posix/host_dos.h"
+#include "platform/posix/terminal.h"
 #include "pty_session.h"
 #include "sample_file.h"
 #include "temp_dir.h"
@@ -464,7 +465,7 @@ TEST_F(Program, ResizeRepaintsEverything) {
 
   session.resize(20, 70);
   ASSERT_TRUE(session.settle());
-  EXPECT_EQ(session.screen().row(0), "Enlarge the terminal to 80 x 25 to go on.");
+  EXPECT_EQ(session.screen().row(0), "Enlarge the terminal to 80 x 23 to go on.");
   session.resize(25, 80);
   ASSERT_TRUE(session.settle());
   EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
@@ -711,7 +712,9 @@ TEST_F(Program, F10AndCtrlCLeaveFromTheMainMenuAndCtrlZIsAKey) {
   }
 }
 
-const std::string kEnlarge = "Enlarge the terminal to 80 x 25 to go on.";
+using posix::kFewestRows;
+const std::string kEnlarge = "Enlarge the terminal to 80 x 23 to go on.";
+const std::string kQuitKeysThere = "In the main menu, F10 or Ctrl-C quits.";
 
 int resizeRequests(const PtySession& session) {
   int count = 0;
@@ -725,11 +728,12 @@ int resizeRequests(const PtySession& session) {
 TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized) {
   sample("3.00");
   Launch small = launch();
-  small.rows = 24;
+  small.rows = kFewestRows - 1;
   PtySession session(small);
   ASSERT_TRUE(session.settle()) << session.screen().dump();
   EXPECT_EQ(resizeRequests(session), 1);
   EXPECT_EQ(session.screen().row(0), kEnlarge) << session.screen().dump();
+  EXPECT_EQ(session.screen().row(1), kQuitKeysThere) << session.screen().dump();
   session.resize(25, 80);
   ASSERT_TRUE(session.settle());
   EXPECT_EQ(session.screen().text(14, 2, 15), "Configure What:") << session.screen().dump();
@@ -740,7 +744,7 @@ TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized)
 TEST_F(Program, SmallWindowThatHonoursTheResizeRequestOpensTheMenuAtOnce) {
   sample("3.00");
   Launch small = launch();
-  small.rows = 24;
+  small.rows = kFewestRows - 1;
   small.honoursResize = true;
   PtySession session(small);
   ASSERT_TRUE(session.settle());
@@ -755,7 +759,8 @@ TEST_F(Program, TheResizeRequestKeepsWhatIsAlreadyLargeEnough) {
     int cols;
     std::string request;
   };
-  for (const Case& c : std::vector<Case>{{24, 132, "\x1b[8;25;132t"}, {40, 70, "\x1b[8;40;80t"}}) {
+  for (const Case& c :
+       std::vector<Case>{{kFewestRows - 1, 132, "\x1b[8;25;132t"}, {40, 70, "\x1b[8;40;80t"}}) {
     Launch small = launch();
     small.rows = c.rows;
     small.cols = c.cols;
@@ -822,7 +827,7 @@ TEST_F(Program, QuitKeysStillLeaveTheMainMenuWhileSmallAndTheFarewellIsPrinted) 
 
 TEST_F(Program, AClosingMessageThatMeetsASmallWindowIsPrintedAsLines) {
   Launch small = launch();
-  small.rows = 24;
+  small.rows = kFewestRows - 1;
   PtySession session(small);  // no TL.COM
   EXPECT_EQ(session.finish().code, 2);
   VtScreen& s = session.screen();

@@ -2,7 +2,15 @@
 
 #include <curses.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <term.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "temp_dir.h"
 
 namespace dz::posix {
 namespace {
@@ -29,10 +37,10 @@ TEST(TerminalDescription, EveryCapabilityIsWhatTheLibraryAnswers) {
     int error = 0;
     ASSERT_EQ(setupterm(term, -1, &error), OK) << term;
     // What the library answers for a string: (char*)-1 for a name that is none, nullptr for
-    // one the entry lacks.
+    // one the entry lacks; an empty one says nothing either.
     auto expectString = [&](const char* name) {
       const char* value = tigetstr(name);
-      bool present = value != nullptr && value != reinterpret_cast<const char*>(-1);
+      bool present = value != nullptr && value != reinterpret_cast<const char*>(-1) && *value;
       EXPECT_EQ(described.string(name),
                 present ? std::optional<std::string_view>(value) : std::nullopt)
           << term << " " << name;
@@ -59,6 +67,66 @@ TEST(TerminalDescription, MissingOrEmptyNamesDescribeNothing) {
     EXPECT_TRUE(none.strings().empty()) << term;
     EXPECT_FALSE(none.flag("bce")) << term;
   }
+}
+
+// The compiled entry of xterm-256color as the system keeps it; empty where it keeps none.
+std::vector<char> systemEntry() {
+  for (const char* path : {"/usr/share/terminfo/x/xterm-256color", "/lib/terminfo/x/xterm-256color",
+                           "/etc/terminfo/x/xterm-256color"}) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  return {};
+}
+
+// Copies of a real entry, cut short, with absurd counts and lengths in its headers, and with
+// random bytes changed, each in a TERMINFO directory of its own making: none crashes the loader,
+// and what it keeps of each is sound. The copy left whole reads as the original.
+TEST(TerminalDescription, CorruptedEntriesNeverCrashAndKeepOnlySoundCapabilities) {
+  std::vector<char> entry = systemEntry();
+  if (entry.empty()) GTEST_SKIP() << "no compiled xterm-256color entry here";
+  test::TempDir dir;
+  std::filesystem::create_directories(std::filesystem::path(dir.path()) / "d");
+  const char* saved = std::getenv("TERMINFO");
+  std::string savedValue = saved ? saved : "";
+  setenv("TERMINFO", dir.path().c_str(), 1);
+  auto loadCopy = [&](const std::vector<char>& bytes) {
+    std::ofstream(std::filesystem::path(dir.path()) / "d" / "dzcopy",
+                  std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return TerminalDescription::load("dzcopy");
+  };
+  std::vector<std::vector<char>> copies;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{11}, entry.size() / 3,
+                          entry.size() / 2, entry.size() - 1}) {
+    copies.emplace_back(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  for (std::size_t at = 2; at < 12; ++at) {  // the counts and sizes of the header
+    copies.push_back(entry);
+    copies.back()[at] = '\xff';
+  }
+  std::mt19937 random(27);
+  for (int copy = 0; copy < 150; ++copy) {
+    copies.push_back(entry);
+    for (int change = 0; change < 4; ++change) {
+      copies.back()[random() % entry.size()] = static_cast<char>(random());
+    }
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    TerminalDescription described = loadCopy(copies[i]);
+    for (const auto& [name, value] : described.strings()) {
+      EXPECT_FALSE(name.empty()) << "copy " << i;
+      EXPECT_FALSE(value.empty()) << "copy " << i << " " << name;
+      EXPECT_LE(value.size(), TerminalDescription::kLongestString) << "copy " << i << " " << name;
+    }
+  }
+  TerminalDescription whole = loadCopy(entry);
+  if (saved) {
+    setenv("TERMINFO", savedValue.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  EXPECT_EQ(whole.strings(), TerminalDescription::load("xterm-256color").strings());
 }
 
 TEST(TerminalDescription, DumbTerminalCannotAddressTheCursor) {

@@ -79,7 +79,7 @@ void MemoryDos::addFile(std::string_view path, std::vector<std::uint8_t> bytes, 
   auto key = normalize(path);
   if (!key) return;
   addDirectory(key->substr(0, key->rfind('\\')));
-  files_[*key] = {std::move(bytes), readOnly, nextFileId_++, std::nullopt};
+  files_[*key] = {std::move(bytes), readOnly, nextFileId_++, std::nullopt, false};
 }
 
 void MemoryDos::overwriteFile(std::string_view path, std::vector<std::uint8_t> bytes) {
@@ -98,6 +98,10 @@ void MemoryDos::moveFile(std::string_view from, std::string_view to) {
   files_.erase(it);
   addDirectory(destination->substr(0, destination->rfind('\\')));
   files_[*destination] = std::move(file);
+}
+
+void MemoryDos::copyUpOnWrite(std::string_view path) {
+  if (auto key = normalize(path); key && files_.count(*key)) files_[*key].lowerLayer = true;
 }
 
 void MemoryDos::removeFile(std::string_view path) {
@@ -175,6 +179,10 @@ OpenResult MemoryDos::open(std::string_view path, OpenMode mode) {
   if (file == files_.end()) return {-1, dos_error::kNotFound};
   if (writesFile(mode) && file->second.readOnly) return {-1, dos_error::kAccessDenied};
   if (openFiles() >= kMaxOpen) return {-1, dos_error::kTooManyOpen};
+  if (writesFile(mode) && file->second.lowerLayer) {
+    file->second.lowerLayer = false;
+    file->second.id = nextFileId_++;
+  }
   int handle = nextHandle_++;
   handles_[handle] = {*key, mode, 0};
   return {handle, dos_error::kNone,

@@ -135,6 +135,9 @@ class MemoryDos final : public Dos {
   void duringWrite(int nth, std::function<void(MemoryDos&)> change) {
     writeChanges_[nth] = std::move(change);
   }
+  // The file gets a new identity at its first open for writing, as an overlay file system
+  // copies a file of its lower layer up.
+  void copyUpOnWrite(std::string_view path);
   // Whether the signals that would end the process are held, and until the end.
   bool holdsEndingSignals() const { return holding_; }
   // What another process does to the files just before the nth open.
@@ -175,6 +178,7 @@ class MemoryDos final : public Dos {
     bool readOnly = false;
     std::uint64_t id = 0;
     std::optional<std::string> lockedBy;
+    bool lowerLayer = false;  // copied up, with a new identity, when opened for writing
   };
   struct Handle {
     std::string path;

@@ -181,8 +181,12 @@ Match charPress(std::size_t length, char32_t c, Modifiers m) {
   }
   auto ch = static_cast<unsigned char>(c);
   if (m.alt && isDigit(ch)) return keypadDigitOf(length, ch - '0');
-  // With Alt or Ctrl the key counts, not the character it types: Ctrl with ^ is Ctrl-6.
-  if (m.alt || m.ctrl) return keyOf(length, key::code(kUsScanCodes[ch - 0x20], column(m)));
+  // With Alt or Ctrl the key counts, not the character it types: Ctrl with ^ is Ctrl-6. Alt
+  // with a symbol that needs Shift gives nothing, as Alt with the top row's digits types a
+  // character code rather than Alt-1 to Alt-0.
+  std::uint8_t scan = kUsScanCodes[ch - 0x20];
+  if (m.alt && !isLetter(ch) && key::charCode(key::code(scan)) != ch) return dropped(length);
+  if (m.alt || m.ctrl) return keyOf(length, key::code(scan, column(m)));
   if (m.shift && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 0x20);
   return keyOf(length, asciiKeyCode(ch));
 }
@@ -613,8 +617,10 @@ Match matchAltSequence(std::span<const std::uint8_t> b, bool final,
   Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
-  // No key sends Alt with an answer: an Esc pressed as the terminal answers is an Esc.
-  if (inner.kind == Kind::Reply) return keyOf(1, key::kEsc);
+  // No key has a private marker, so none sends Alt with an answer: an Esc pressed as the
+  // terminal answers is an Esc, whatever becomes of the answer.
+  bool privateMarker = b[2] == '[' && b.size() > 3 && b[3] >= '<' && b[3] <= '?';
+  if (inner.kind == Kind::Reply || privateMarker) return keyOf(1, key::kEsc);
   inner.length += 1;
   return inner;
 }

@@ -72,7 +72,7 @@ PosixMachine::PosixMachine(std::unique_ptr<Terminal> terminal, ColorMode mode,
     : terminal_(std::move(terminal)),
       video_(
           mode, [t = terminal_.get()](std::string_view bytes) { t->write(bytes); },
-          abilitiesOf(description)),
+          abilitiesOf(description), [t = terminal_.get()] { return t->size().rows; }),
       keyboard_(*terminal_, video_, keyboardSettings(*terminal_, description)),
       dos_(std::move(drives)) {}
 
@@ -93,8 +93,9 @@ void PosixMachine::finish() {
   }
   video_.flush();
   ScreenPos at = video_.cursor();
-  std::string leaving = at.row < kScreenRows ? "\x1b[" + std::to_string(at.row + 1) + ";1H"
-                                             : std::string("\x1b[25;1H\r\n");
+  std::string leaving = at.row < kScreenRows
+                            ? "\x1b[" + std::to_string(video_.terminalRow(at.row) + 1) + ";1H"
+                            : "\x1b[" + std::to_string(video_.terminalRow(kScreenRows)) + ";1H\r\n";
   terminal_->restore(leaving);
 }
 

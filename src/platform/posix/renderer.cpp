@@ -228,6 +228,13 @@ const std::string& Renderer::style(std::uint8_t attr) const {
   return known;
 }
 
+void Renderer::setRows(int rows) {
+  rows = std::clamp(rows, 1, kScreenRows);
+  if (rows == rows_) return;
+  rows_ = rows;
+  invalidate();
+}
+
 void Renderer::invalidate() {
   valid_ = false;
   cursorVisible_.reset();
@@ -469,8 +476,9 @@ void Renderer::clearScreen(std::string& out, const ScreenImage& screen) {
   Pen pen = kUnknownPen;
   if (erasedLook(0x07)) {
     std::array<int, 256> count{};
-    for (const Cell& cell : screen.cells) {
-      std::uint32_t look = lookOf(cell);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rows_ * kScreenCols); ++i) {
+      std::uint32_t look = lookOf(screen.cells[i]);
+      const Cell& cell = screen.cells[i];
       if (isBlank(look) && erasedLook(cell.attr) == look) ++count[cell.attr];
     }
     auto most = std::max_element(count.begin(), count.end());
@@ -485,14 +493,15 @@ void Renderer::clearScreen(std::string& out, const ScreenImage& screen) {
 }
 
 std::string Renderer::update(const ScreenImage& screen) {
-  Looks want;
-  for (std::size_t i = 0; i < want.size(); ++i) want[i] = lookOf(screen.cells[i]);
+  Looks want = shown_;  // the rows below the terminal's never differ
+  auto cells = static_cast<std::size_t>(rows_ * kScreenCols);
+  for (std::size_t i = 0; i < cells; ++i) want[i] = lookOf(screen.cells[i]);
   std::string out;
   bool cleared = !valid_;
   if (cleared) clearScreen(out, screen);
   valid_ = true;
   int stale = 0;
-  for (int row = 0; row < kScreenRows; ++row) stale += rowIsShown(want, row) ? 0 : 1;
+  for (int row = 0; row < rows_; ++row) stale += rowIsShown(want, row) ? 0 : 1;
   if (!can_.moveLines || stale < 2 || cleared) {
     drawRows(out, screen, want);
     showCursor(out, screen);
@@ -525,11 +534,11 @@ bool Renderer::moveRows(std::string& out, const Looks& want) {
   // The shift that brings the most stale rows into place, counting what they would cost.
   int shift = 0, first = 0, last = 0;
   std::size_t bestGain = 0;
-  for (int d = -(kScreenRows - 1); d < kScreenRows; ++d) {
+  for (int d = -(rows_ - 1); d < rows_; ++d) {
     if (d == 0) continue;
     std::size_t gain = 0;
-    int top = kScreenRows, bottom = -1;
-    for (int row = std::max(0, d); row < std::min(kScreenRows, kScreenRows + d); ++row) {
+    int top = rows_, bottom = -1;
+    for (int row = std::max(0, d); row < std::min(rows_, rows_ + d); ++row) {
       if (rowIsShown(want, row)) continue;
       auto to = static_cast<std::size_t>(row * kScreenCols);
       auto from = static_cast<std::size_t>((row - d) * kScreenCols);
@@ -552,7 +561,7 @@ bool Renderer::moveRows(std::string& out, const Looks& want) {
   // Rows move within a region from the first to the last row they touch.
   int top = shift > 0 ? first - shift : first;
   int bottom = shift > 0 ? last : last - shift;
-  bool region = top > 0 || bottom < kScreenRows - 1;
+  bool region = top > 0 || bottom < rows_ - 1;
   if (region) out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
   at_ = {};
   moveTo(out, top, 0);
@@ -584,7 +593,7 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
     std::optional<std::uint32_t> common;
     bool uniform = true;
     bool anyStale = false;
-    for (int row = kScreenRows - 1; row >= 0; --row) {
+    for (int row = rows_ - 1; row >= 0; --row) {
       for (std::size_t i = static_cast<std::size_t>(row * kScreenCols);
            i < static_cast<std::size_t>((row + 1) * kScreenCols); ++i) {
         if (!common && isBlank(want[i])) common = want[i];
@@ -595,11 +604,11 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
       stale[row] = anyStale;
     }
   }
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < rows_; ++row) {
     if (rowIsShown(want, row)) continue;
     const std::uint32_t* wanted = &want[static_cast<std::size_t>(row * kScreenCols)];
     // An erase to the end of the row may go on to the end of the screen.
-    bool downIsBlank = can_.eraseDown && row + 1 < kScreenRows && stale[row + 1] &&
+    bool downIsBlank = can_.eraseDown && row + 1 < rows_ && stale[row + 1] &&
                        blankBelow[row + 1] == wanted[kScreenCols - 1];
     RowPlan plan = planRow(screen, wanted, row, downIsBlank);
     writeRow(out, screen, wanted, row, plan);
@@ -708,8 +717,7 @@ void Renderer::moveTo(std::string& out, int row, int col) {
 
 void Renderer::showCursor(std::string& out, const ScreenImage& screen) {
   ScreenPos pos = screen.cursor;
-  bool visible =
-      pos.row < kScreenRows && pos.col < kScreenCols && screen.look != CursorLook::Hidden;
+  bool visible = pos.row < rows_ && pos.col < kScreenCols && screen.look != CursorLook::Hidden;
   if (!visible) {
     if (cursorVisible_ != false) out += "\x1b[?25l";
     cursorVisible_ = false;

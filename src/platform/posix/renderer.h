@@ -67,6 +67,8 @@ class Renderer {
   // The terminal's contents are unknown (at start, after a resize or a stop): the next update
   // clears it and draws every cell.
   void invalidate();
+  // The terminal shows the first `rows` rows of the image (at most the screen's).
+  void setRows(int rows);
 
  private:
   struct Position {
@@ -119,6 +121,7 @@ class Renderer {
 
   ColorMode mode_;
   TerminalAbilities can_;
+  int rows_ = kScreenRows;
   mutable std::array<std::string, 256> styles_;  // made as first needed
   std::array<std::uint8_t, 256> styleClass_{};   // the lowest attribute drawn alike
   std::array<std::string, 256> glyphs_;

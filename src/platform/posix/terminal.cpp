@@ -448,7 +448,7 @@ bool sameTerminal(int a, int b) {
 
 bool TerminalSize::fits() const {
   if (rows == 0 && cols == 0) return true;
-  return rows >= 25 && cols >= 80;
+  return rows >= kFewestRows && cols >= 80;
 }
 
 bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram,
@@ -463,18 +463,32 @@ bool mayHaveKeyboardProtocol(std::string_view term, std::string_view termProgram
   return !kittyWindow.empty();
 }
 
-std::string withoutPadding(std::string_view capability) {
+namespace {
+
+// The screen switch alone of an entry's smcup or rmcup: without padding ($<5>), which is for
+// the library's output routine, and without the window operations that some entries add
+// (xterm's push and pop of the title, CSI 22;0;0t and CSI 23;0;0t): the program changes no
+// title, and terminals that lack them may show them.
+std::string screenSwitchOf(std::string_view capability) {
   std::string out;
   for (std::size_t i = 0; i < capability.size(); ++i) {
-    std::size_t close = capability.find('>', i);
-    if (capability.substr(i, 2) == "$<" && close != std::string_view::npos) {
-      i = close;
-    } else {
-      out += capability[i];
+    std::string_view rest = capability.substr(i);
+    std::size_t close = rest.find('>');
+    if (rest.starts_with("$<") && close != std::string_view::npos) {
+      i += close;
+      continue;
     }
+    std::size_t end = rest.find_first_not_of("0123456789;", 2);
+    if (rest.starts_with("\x1b[") && end != std::string_view::npos && rest[end] == 't') {
+      i += end;
+      continue;
+    }
+    out += capability[i];
   }
   return out;
 }
+
+}  // namespace
 
 std::optional<std::string> Terminal::open(bool askKeyboardProtocol, const ScreenSwitch& screen) {
   if (!isatty(in_) || !isatty(out_)) {
@@ -496,8 +510,8 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol, const Screen
   if (g_wakeRead < 0 && !openWakePipe()) {
     return std::string("cannot create a pipe: ") + std::strerror(errno);
   }
-  std::string enter = withoutPadding(screen.enter);
-  std::string leave = withoutPadding(screen.leave);
+  std::string enter = screenSwitchOf(screen.enter);
+  std::string leave = screenSwitchOf(screen.leave);
   bool fits = enter.size() <= kLongestScreenSwitch && leave.size() <= kLongestScreenSwitch;
   if (!enter.empty() && !leave.empty() && fits) {
     std::memcpy(g_screenSwitch.enter.data(), enter.data(), enter.size());

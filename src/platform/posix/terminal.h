@@ -9,10 +9,14 @@
 
 namespace dz::posix {
 
+// The fewest rows that show the program's 25: a screen has spacer rows to leave out.
+inline constexpr int kFewestRows = 23;
+
 struct TerminalSize {
   int rows = 0;
   int cols = 0;
-  // A terminal that reports no size at all (0 x 0) is taken to be large enough.
+  // At least 80 columns and kFewestRows rows. A terminal that reports no size at all (0 x 0)
+  // is taken to be large enough.
   [[nodiscard]] bool fits() const;
 };
 

@@ -14,8 +14,14 @@ namespace dz::posix {
 
 class TerminalDescription {
  public:
-  // The entry of `term`. A name without an entry, or an entry that cannot be read, gives an
-  // empty description: every question then answers "not known" and the built-in defaults decide.
+  // No capability of a sound entry is longer; a longer one is left out.
+  static constexpr std::size_t kLongestString = 512;
+
+  // The entry of `term`. A name without an entry, or an entry that cannot be read or whose
+  // tables do not agree, gives an empty description: every question then answers "not known"
+  // and the built-in defaults decide. A capability without a name, or with an empty or
+  // overlong value, is left out. The library reads the entry in a process of its own, so
+  // that a corrupted file that would crash its reader only goes unused.
   static TerminalDescription load(std::string_view term);
 
   // For tests and for terminals described by hand.
@@ -35,6 +41,14 @@ class TerminalDescription {
   }
 
  private:
+  // The entry as the library reads it, in this process.
+  static TerminalDescription read(std::string_view term);
+  // As bytes to hand from one process to another, and back; nothing from bytes that do not
+  // make a sound description.
+  [[nodiscard]] std::string serialized() const;
+  static std::optional<TerminalDescription> fromSerialized(std::string_view bytes);
+  void sort();
+
   // Sorted by name: filled once, then only searched, and without a node to allocate for each
   // of the few hundred capabilities of an entry.
   bool found_ = false;
