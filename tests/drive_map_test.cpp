@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"bad_letter", "[autoexec]\nmount cd /a\n", {}, true},
         ConfigCase{"no_folder", "[autoexec]\nmount c\n", {}, true},
         ConfigCase{"option_without_value", "[autoexec]\nmount c /a -t\n", {}, true},
-        ConfigCase{"open_section", "[autoexec\nmount c /a\n", {}, true}));
+        ConfigCase{"open_section", "[autoexec\nmount c /a\n", {}, true},
+        ConfigCase{"open_section_after_a_mount", "[autoexec]\nmount c /a\n[au\n", {}, true}));
 
 TEST(DosboxConfigs, ThatHoldANulByteAreNotText) {
   EXPECT_FALSE(
