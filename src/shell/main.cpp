@@ -58,7 +58,7 @@ constexpr const char* kUsageInformation =
 std::string usage() {
   dz::host::HelpText host = dz::host::helpText();
   return std::string(kUsageSynopsis) + std::string(host.paths) + "\n" + kUsageOptions +
-         dz::sample::versionList() + ") to try dudazavu on\n" + std::string(host.drives) +
+         dz::versionList() + ") to try dudazavu on\n" + std::string(host.drives) +
          kUsageInformation + std::string(host.keyTest) + "\n" + std::string(host.host);
 }
 
@@ -163,7 +163,7 @@ int writeSample(const dz::StartRequest& request) {
       dz::sample::buildSampleFile(request.sampleVersion);
   if (!bytes) {
     return fail("there is no TOLVANE " + request.sampleVersion + "; --sample takes " +
-                dz::sample::versionList());
+                dz::versionList());
   }
   std::string directory = request.operands.front();
   bool separated = directory.ends_with('/') || directory.ends_with('\\');
