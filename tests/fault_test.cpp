@@ -16,8 +16,8 @@
 #include "support/keys.h"
 #include "support/macro_blocks.h"
 #include "support/screen_dump.h"
-#include "support/versions.h"
 #include "support/settings_console.h"
+#include "support/versions.h"
 #include "target/target_file.h"
 
 namespace dz {

@@ -199,14 +199,12 @@ int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argumen
   std::vector<dz::FoundProgram> found = dz::recognisedPrograms(images, images.findNamed("TL.COM"));
   if (found.size() == 1) argument = dz::directoryOf(found.front().path);
   if (found.size() <= 1) return 0;
-  std::string list;
+  std::fprintf(stderr, "dudazavu: the images hold more than one TOLVANE program file:\n");
   for (const dz::FoundProgram& program : found) {
-    list += "  " + program.path + "  (" + std::string(program.label) + ")\n";
+    std::fprintf(stderr, "  %s  (%s)\n", dz::settings::printable(program.path).c_str(),
+                 std::string(program.label).c_str());
   }
-  std::fprintf(stderr,
-               "dudazavu: the images hold more than one TOLVANE program file:\n%s"
-               "Name the directory of one as PATH, such as '%s'.\n",
-               dz::settings::printable(list).c_str(),
+  std::fprintf(stderr, "Name the directory of one as PATH, such as '%s'.\n",
                dz::settings::printable(dz::directoryOf(found.front().path)).c_str());
   return 1;
 }

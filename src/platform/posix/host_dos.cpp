@@ -17,6 +17,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/host_path.h"
 
 namespace dz::posix {
@@ -376,12 +377,7 @@ HostDos::~HostDos() {
 
 void HostDos::holdEndingSignals() {
   if (holding_) return;
-  // All but those that a fault raises, which cannot wait; SIGKILL and SIGSTOP never do.
-  sigset_t ending;
-  sigfillset(&ending);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-    sigdelset(&ending, sig);
-  }
+  sigset_t ending = endingSignals();
   holding_ = pthread_sigmask(SIG_BLOCK, &ending, &unheld_) == 0;
 }
 
