@@ -8,7 +8,7 @@ namespace dz {
 std::string versionList() {
   std::vector<std::string_view> labels;
   for (const KnownVersion& version : kVersionTable) labels.push_back(version.map.label);
-  std::ranges::sort(labels);
+  std::sort(labels.begin(), labels.end());
   std::string list;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i > 0) list += i + 1 == labels.size() ? " or " : ", ";
