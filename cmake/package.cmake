@@ -10,7 +10,18 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "file, TL.COM. DUDAZAVU recognises the TOLVANE version from the file and\n"
        "edits its printer codes, macro keys, preferences and window colours in\n"
        "place, byte for byte, or copies every setting over from another TL.COM.\n"
-       "It runs full-screen (80 x 25) in a terminal.")
+       "It runs full-screen (80 x 25) in a terminal, for people who still run\n"
+       "TOLVANE in DOSBox, on an old PC or in another PC emulator.\n"
+       ".\n"
+       "It knows the drive letters of DOSBox's mount lines, or of --drive C=DIR,\n"
+       "so that C:\\TOLVANE opens the file that DOSBox shows there. Besides the\n"
+       "editor:\n"
+       " dudazavu --export      the settings as TOML text\n"
+       " dudazavu --import      set them from such a text, all or nothing\n"
+       " dudazavu --info        what a TL.COM is and holds\n"
+       " dudazavu --keys        what each key of the terminal sends\n"
+       " dudazavu --sample      a harmless sample TL.COM to try it on\n"
+       "Completions for bash, zsh and fish come with it.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
@@ -23,6 +34,8 @@ endif()
 set(DZ_PACKAGE_MAINTAINER "the DUDAZAVU authors <dudazavu@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DZ_PACKAGE_MAINTAINER}")
+# Where the man page asks for bug reports: the maintainer's address.
+string(REGEX REPLACE "^.*<([^>]+)>.*$" "\\1" DZ_BUG_ADDRESS "${DZ_PACKAGE_MAINTAINER}")
 # The Debian revision of this upstream version: bump it when only the packaging changes.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -1,6 +1,7 @@
 // What a run that ends on a failure says on standard error: the message with the file, the
 // path as typed, the host path, and what to try.
 #include "target/closing.h"
+#include "target/version.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     100,
                     {"Unknown TOLVANE version: D:\\UTIL\\TL.COM", "typed: \\UTIL",
                      "host path: /home/me/dos/UTIL/TL.COM",
-                     "try: this is not TOLVANE 1.01, 2.00, 2.51, 2.50 or 3.00; give dudazavu the "
-                     "directory of a TL.COM of one of them"}},
+                     "try: this is not TOLVANE " + versionList() +
+                         "; give dudazavu the directory of a TL.COM of one of them"}},
         ClosingCase{
             "access denied",
             [](test::Rig& r) { r.dos().failOpen(1, dos_error::kAccessDenied); },

@@ -82,13 +82,42 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--export", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
         {{"--import", "s.toml", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
         {{"-o", "x", "util"}, Mode::Run, {}, "'-o' goes only with '--export'"},
-        {{"--import", "s.toml", "--force"}, Mode::Run, {}, "'--force' goes only with '--export'"},
+        {{"--import", "s.toml", "--force"},
+         Mode::Run,
+         {},
+         "'--force' goes only with '-o' or '--sample'"},
+        {{"--sample"}, Mode::Run, {}, "option '--sample' needs a value"},
+        {{"--sample", "3.00"}, Mode::Run, {}, "missing DIR"},
+        {{"--sample", "3.00", "a", "b"}, Mode::Run, {}, "unexpected argument 'b'"},
+        {{"--sample", "3.00", "--export", "a"},
+         Mode::Run,
+         {},
+         "'--export' cannot be used with '--sample'"},
         {{"--export", "--dry-run"}, Mode::Run, {}, "'--dry-run' goes only with '--import'"},
         {{"--info", "--export=x"}, Mode::Run, {}, "option '--export' takes no value"},
-        {{"--export", "--force", "a"}, Mode::Run, {}, "'--force' goes only with '-o'"},
+        {{"--export", "--force", "a"},
+         Mode::Run,
+         {},
+         "'--force' goes only with '-o' or '--sample'"},
         {{"--import="}, Mode::Run, {}, "option '--import' needs a value"},
         {{"--export", "-o", "", "a"}, Mode::Run, {}, "option '-o' needs a value"},
     }));
+
+TEST(CommandLine, TakesEveryDriveAndTheSamplesVersion) {
+  std::vector<const char*> argv = {"dudazavu", "--drive", "C=~/dos", "--drive=d=/mnt/cd",
+                                   "C:\\TLV"};
+  StartRequest run = readCommandLine(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(run.refusal, "");
+  EXPECT_EQ(run.drives, (std::vector<std::string>{"C=~/dos", "d=/mnt/cd"}));
+  EXPECT_EQ(run.argument(), "C:\\TLV");
+  argv = {"dudazavu", "--sample", "2.51", "--force", "~/try"};
+  StartRequest sample = readCommandLine(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(sample.refusal, "");
+  EXPECT_EQ(sample.mode, Mode::Sample);
+  EXPECT_EQ(sample.sampleVersion, "2.51");
+  EXPECT_EQ(sample.operands, std::vector<std::string>{"~/try"});
+  EXPECT_TRUE(sample.force);
+}
 
 struct SettingsCase {
   std::vector<const char*> args;

@@ -17,6 +17,7 @@
 #include "support/macro_blocks.h"
 #include "support/screen_dump.h"
 #include "support/settings_console.h"
+#include "support/versions.h"
 #include "target/target_file.h"
 
 namespace dz {
@@ -234,7 +235,7 @@ TEST(FileIdentityTest, AFileCopiedUpAtTheFirstOpenForWritingIsTheFileIdentified)
                                      "[preferences]\nverify = \"OFF\"\n", false),
             0)
       << console.errors.front();
-  EXPECT_EQ(rig.file()[0x6108 + 1], 0x02);
+  EXPECT_EQ(rig.file()[test::offsetOf("3.00", Block::Preferences) + 1], 0x02);
 }
 
 // Another version copied over TL.COM in place is still the same file, with its blocks at other

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/macros.h"
 #include "platform/keys.h"
 #include "settings_text/commands.h"
 #include "settings_text/text_forms.h"
 #include "support/harness.h"
 #include "support/settings_console.h"
 #include "support/versions.h"
+#include "target/macro_block.h"
 #include "target/version.h"
 
 namespace dz {

@@ -206,23 +206,38 @@ TEST_P(VersionPairTest, OffersWhatBothHaveAndCopiesItByteForByte) {
   EXPECT_EQ(rig.dos().openFiles(), 0);
 }
 
-const std::vector<std::string_view> kAllQuestions = {kAskPrinter, kAskMacros, kAskPreferences,
-                                                     kAskColors};
-const std::vector<std::string_view> kThreeQuestions = {kAskPrinter, kAskMacros, kAskPreferences};
-const std::vector<Block> kAllBlocks = {Block::PrinterCodes, Block::Macros, Block::Preferences,
-                                       Block::MonoColors, Block::ColorColors};
-const std::vector<Block> kThreeBlocks = {Block::PrinterCodes, Block::Macros, Block::Preferences};
+// Every source and destination of the version table: a group is offered when both files have
+// its block, the colours when both have the colour adapters' set, and copies both sets.
+std::vector<VersionPair> everyPair() {
+  struct Offer {
+    std::string_view question;
+    Block offeredWhen;
+    std::vector<Block> copied;
+  };
+  const std::vector<Offer> offers = {
+      {kAskPrinter, Block::PrinterCodes, {Block::PrinterCodes}},
+      {kAskMacros, Block::Macros, {Block::Macros}},
+      {kAskPreferences, Block::Preferences, {Block::Preferences}},
+      {kAskColors, Block::ColorColors, {Block::MonoColors, Block::ColorColors}},
+  };
+  std::vector<VersionPair> pairs;
+  for (std::string_view from : test::allVersions()) {
+    for (std::string_view to : test::allVersions()) {
+      VersionPair pair{from, to, {}, {}};
+      for (const Offer& offer : offers) {
+        if (!test::mapOf(from).has(offer.offeredWhen) || !test::mapOf(to).has(offer.offeredWhen)) {
+          continue;
+        }
+        pair.questions.push_back(offer.question);
+        pair.copied.insert(pair.copied.end(), offer.copied.begin(), offer.copied.end());
+      }
+      pairs.push_back(pair);
+    }
+  }
+  return pairs;
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, VersionPairTest,
-    ::testing::Values(VersionPair{"2.51", "3.00", kThreeQuestions, kThreeBlocks},
-                      VersionPair{"3.00", "2.50", kThreeQuestions, kThreeBlocks},
-                      VersionPair{"2.50", "2.51", kThreeQuestions, kThreeBlocks},
-                      VersionPair{"3.00", "3.00", kAllQuestions, kAllBlocks},
-                      VersionPair{"1.01", "3.00", {kAskPrinter}, {Block::PrinterCodes}},
-                      VersionPair{"3.00", "1.01", {kAskPrinter}, {Block::PrinterCodes}},
-                      VersionPair{"2.00", "2.51", {kAskPrinter}, {Block::PrinterCodes}},
-                      VersionPair{"2.50", "2.00", {kAskPrinter}, {Block::PrinterCodes}}));
+INSTANTIATE_TEST_SUITE_P(Pairs, VersionPairTest, ::testing::ValuesIn(everyPair()));
 
 TEST(TransferAnswerTest, OnlyYCopiesAGroupAndMarksItDone) {
   struct Case {

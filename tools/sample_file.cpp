@@ -6,18 +6,6 @@
 
 namespace dz::sample {
 
-std::string versionList() {
-  std::vector<std::string_view> labels;
-  for (const KnownVersion& version : kVersionTable) labels.push_back(version.map.label);
-  std::sort(labels.begin(), labels.end());
-  std::string list;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i > 0) list += i + 1 == labels.size() ? " or " : ", ";
-    list += labels[i];
-  }
-  return list;
-}
-
 bool insideBlock(const VersionMap& map, std::uint32_t offset) {
   for (std::size_t b = 0; b < kBlockCount; ++b) {
     std::uint32_t start = map.offsets[b];

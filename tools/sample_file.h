@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +34,6 @@ inline constexpr std::array<std::uint8_t, 16> kColorColors = {
 
 // The whole file for a version label ("1.01" ... "3.00"); nothing for an unknown label.
 std::optional<std::vector<std::uint8_t>> buildSampleFile(std::string_view label);
-
-// The labels of kVersionTable in ascending order, as a sentence lists them: "1.01, 2.00 or 3.00".
-std::string versionList();
 
 // Whether a file offset lies inside one of the settings blocks of the version.
 bool insideBlock(const VersionMap& map, std::uint32_t offset);

@@ -21,9 +21,10 @@ namespace {
 
 std::string usage() {
   return "Usage: tlsample [--force] VERSION DIR\n"
-         "Writes DIR/TL.COM, a harmless sample TOLVANE program file of VERSION\n(" +
-         dz::sample::versionList() +
-         "), and prints its path. An existing file is kept unless --force.\n";
+         "Writes DIR/TL.COM, a harmless sample TOLVANE program file of VERSION, and prints\n"
+         "its path. An existing file is kept unless --force.\n"
+         "VERSION is one of " +
+         dz::versionList() + ".\n";
 }
 
 int usageError(const std::string& why) {

@@ -32,16 +32,20 @@ constexpr std::array kOptions = {
            true,
            [](StartRequest& r, std::string_view file) { r.importFile = file; }},
     Option{{"--info"}, Mode::Info},
+    Option{{"--sample"},
+           Mode::Sample,
+           true,
+           [](StartRequest& r, std::string_view version) { r.sampleVersion = version; }},
     Option{{"--output", "-o"},
            std::nullopt,
            true,
            [](StartRequest& r, std::string_view file) { r.output = std::string(file); },
            Mode::Export},
+    // With -o of --export, or with --sample: checked once the mode is known.
     Option{{"--force"},
            std::nullopt,
            false,
-           [](StartRequest& r, std::string_view) { r.force = true; },
-           Mode::Export},
+           [](StartRequest& r, std::string_view) { r.force = true; }},
     Option{{"--drive"},
            std::nullopt,
            true,
@@ -78,7 +82,7 @@ constexpr std::array kModes = {
     ModeRule{Mode::Run, 0, 1, "PATH"},          ModeRule{Mode::Usage, 0, kAny, "", true},
     ModeRule{Mode::Version, 0, kAny, "", true}, ModeRule{Mode::KeyTest, 0, 0, ""},
     ModeRule{Mode::Export, 0, 1, "PATH"},       ModeRule{Mode::Import, 0, 1, "PATH"},
-    ModeRule{Mode::Info, 0, 1, "PATH"},
+    ModeRule{Mode::Info, 0, 1, "PATH"},         ModeRule{Mode::Sample, 1, 1, "DIR"},
 };
 
 const ModeRule& ruleOf(Mode mode) {
@@ -178,8 +182,11 @@ class Reader {
                                          [mode](const Option& o) { return o.selects == mode; });
       return refuse(quoted(setting.first) + " goes only with " + quoted(owner->names[0]));
     }
-    // --force replaces the file of -o; without one it would promise what nothing does.
-    if (request_.force && !request_.output) refuse("'--force' goes only with '-o'");
+    // --force replaces the file of -o or the sample's TL.COM; without one it would promise
+    // what nothing does.
+    if (request_.force && !request_.output && request_.mode != Mode::Sample) {
+      refuse("'--force' goes only with '-o' or '--sample'");
+    }
   }
 
   void selectMode(Mode mode, std::string_view name) {

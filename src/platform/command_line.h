@@ -9,16 +9,21 @@
 
 namespace dz {
 
-// KeyTest: dudazavu --keys, a line for each key typed.
-enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info };
+// KeyTest: dudazavu --keys, a line for each key typed. Sample: dudazavu --sample VERSION DIR,
+// a sample TL.COM to try the program on.
+enum class Mode { Run, Usage, Version, KeyTest, Export, Import, Info, Sample };
 
 struct StartRequest {
   Mode mode = Mode::Run;
-  // The operands in the order given; for Run, Export, Import and Info, at most the PATH.
+  // The operands in the order given; for Run, Export, Import and Info, at most the PATH; for
+  // Sample, the DIR.
   std::vector<std::string> operands;
   // --import FILE: the settings file to read.
   std::string importFile;
-  // -o FILE with --export, and whether --force lets it replace an existing file.
+  // --sample VERSION: the TOLVANE version of the sample.
+  std::string sampleVersion;
+  // -o FILE with --export, and whether --force lets it replace an existing file (or the
+  // sample an existing TL.COM).
   std::optional<std::string> output;
   bool force = false;
   // --dry-run with --import.

@@ -202,6 +202,7 @@ ConfigReading readDosboxConfig(std::string_view text) {
       std::size_t close = line.find(']');
       if (close == std::string_view::npos) {
         reading.failure = "line " + std::to_string(number) + ": a section name is not closed";
+        reading.mounts.clear();
         return reading;
       }
       autoexec = lowered(trimmed(line.substr(1, close - 1))) == "autoexec";

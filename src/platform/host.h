@@ -76,6 +76,8 @@ struct HelpText {
   std::string_view paths;
   std::string_view keyTest;
   std::string_view host;
+  // Among the options, those that give drive letters, where the host has them to give.
+  std::string_view drives;
   // What to do about a drive letter that is not there, '?' standing for the letter: the end
   // of the hint that a run ended on it gives.
   std::string_view missingDrive;

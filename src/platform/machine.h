@@ -93,9 +93,9 @@ constexpr bool writesFile(OpenMode mode) {
 
 // What tells one file from another while the program runs, whatever name it goes by: on a
 // POSIX host the device and the inode, on Windows the volume serial number and the file
-// index. A file system may give a new file the number of one just removed; where the host
-// knows when a file was made, `made` tells the two apart. The program only ever compares two
-// of them.
+// index. A file system may give a new file the number of one just removed; `made` tells the
+// two apart: when the file was made where the host knows it, else when it last changed other
+// than through this program's own writes. The program only ever compares two of them.
 class FileIdentity {
  public:
   constexpr FileIdentity() = default;

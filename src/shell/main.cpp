@@ -11,6 +11,7 @@
 #include "platform/command_line.h"
 #include "platform/host.h"
 #include "platform/image/image_dos.h"
+#include "sample_file.h"
 #include "settings_text/commands.h"
 #include "settings_text/text_forms.h"
 #include "shell/program.h"
@@ -24,6 +25,7 @@ constexpr const char* kUsageSynopsis =
     "       dudazavu --import FILE [--dry-run] [PATH]\n"
     "       dudazavu --info [PATH]\n"
     "       dudazavu --image FILE [--read-only] [PATH]\n"
+    "       dudazavu --sample VERSION DIR [--force]\n"
     "       dudazavu --keys\n"
     "       dudazavu --help | --version\n"
     "\n"
@@ -31,16 +33,24 @@ constexpr const char* kUsageSynopsis =
 constexpr const char* kUsageOptions =
     "Options:\n"
     "  --export           write the settings of TL.COM to standard output as TOML\n"
-    "  -o, --output FILE  with --export: write them to FILE, which must not exist\n"
-    "  --force            with -o: replace FILE if it exists\n"
-    "  --import FILE      set what the settings text FILE names, after checking\n"
-    "                     all of it: any error writes nothing; - is standard input\n"
+    "  -o, --output FILE  with --export: write them to FILE, which must not exist,\n"
+    "                     whole or not at all; - is standard output\n"
+    "  --force            with -o: replace FILE if it exists; with --sample: TL.COM\n"
+    "  --import FILE      set what the settings text FILE names, all or nothing:\n"
+    "                     the text and TL.COM are checked before the first write,\n"
+    "                     and a failed write puts back the blocks already written\n"
+    "                     (a power cut between two blocks can still leave some);\n"
+    "                     - is standard input\n"
     "  --dry-run          with --import: tell what would change, and write nothing\n"
-    "  --info             tell what TL.COM is: version, size, blocks, writability\n"
+    "  --info             tell what TL.COM is: version, size, blocks, writability,\n"
+    "                     and which drive letters name which folders\n"
     "  --image FILE       make the FAT volumes of a disk image drives: a floppy\n"
     "                     A:, a hard disk's first volume C:; repeatable; without\n"
     "                     PATH, TL.COM is looked for on the images\n"
     "  --read-only        write no file: a save or an import is refused\n"
+    "  --sample VERSION   write DIR/TL.COM, a harmless sample of TOLVANE VERSION\n"
+    "                     (";
+constexpr const char* kUsageInformation =
     "  -h, --help, /?     show this text\n"
     "  --version          show the version\n";
 
@@ -48,7 +58,8 @@ constexpr const char* kUsageOptions =
 std::string usage() {
   dz::host::HelpText host = dz::host::helpText();
   return std::string(kUsageSynopsis) + std::string(host.paths) + "\n" + kUsageOptions +
-         std::string(host.keyTest) + "\n" + std::string(host.host);
+         dz::versionList() + ") to try dudazavu on\n" + std::string(host.drives) +
+         kUsageInformation + std::string(host.keyTest) + "\n" + std::string(host.host);
 }
 
 constexpr const char* kVersion =
@@ -146,6 +157,25 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
   return 0;
 }
 
+// --sample VERSION DIR: DIR/TL.COM, kept where one is there unless --force.
+int writeSample(const dz::StartRequest& request) {
+  std::optional<std::vector<std::uint8_t>> bytes =
+      dz::sample::buildSampleFile(request.sampleVersion);
+  if (!bytes) {
+    return fail("there is no TOLVANE " + request.sampleVersion + "; --sample takes " +
+                dz::versionList());
+  }
+  std::string directory = request.operands.front();
+  bool separated = directory.ends_with('/') || directory.ends_with('\\');
+  std::string path = directory + (separated ? "" : "/") + "TL.COM";
+  std::string whyNot;
+  if (!dz::host::writeTextFile(path, std::string(bytes->begin(), bytes->end()), request.force,
+                               whyNot)) {
+    return fail("cannot write " + path + ": " + whyNot);
+  }
+  return print((path + "\n").c_str());
+}
+
 // The images of --image, then those of the drive map's imgmount lines, each with its letter.
 std::vector<dz::image::ImageRequest> imagesOf(const dz::StartRequest& request,
                                               const dz::DriveMap& drives) {
@@ -169,14 +199,12 @@ int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argumen
   std::vector<dz::FoundProgram> found = dz::recognisedPrograms(images, images.findNamed("TL.COM"));
   if (found.size() == 1) argument = dz::directoryOf(found.front().path);
   if (found.size() <= 1) return 0;
-  std::string list;
+  std::fprintf(stderr, "dudazavu: the images hold more than one TOLVANE program file:\n");
   for (const dz::FoundProgram& program : found) {
-    list += "  " + program.path + "  (" + std::string(program.label) + ")\n";
+    std::fprintf(stderr, "  %s  (%s)\n", dz::settings::printable(program.path).c_str(),
+                 std::string(program.label).c_str());
   }
-  std::fprintf(stderr,
-               "dudazavu: the images hold more than one TOLVANE program file:\n%s"
-               "Name the directory of one as PATH, such as '%s'.\n",
-               dz::settings::printable(list).c_str(),
+  std::fprintf(stderr, "Name the directory of one as PATH, such as '%s'.\n",
                dz::settings::printable(dz::directoryOf(found.front().path)).c_str());
   return 1;
 }
@@ -209,6 +237,8 @@ int main(int argc, char** argv) {
       return print(kVersion);
     case dz::Mode::KeyTest:
       return dz::host::runKeyTest();
+    case dz::Mode::Sample:
+      return writeSample(request);
     case dz::Mode::Run:
     case dz::Mode::Export:
     case dz::Mode::Import:

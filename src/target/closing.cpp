@@ -6,15 +6,6 @@ namespace dz {
 
 namespace {
 
-std::string knownVersions() {
-  std::string list;
-  for (std::size_t i = 0; i < kVersionTable.size(); ++i) {
-    if (i > 0) list += i + 1 == kVersionTable.size() ? " or " : ", ";
-    list += kVersionTable[i].map.label;
-  }
-  return list;
-}
-
 std::string withLetter(std::string_view text, char letter) {
   std::string out(text);
   for (char& c : out) c = c == '?' ? letter : c;
@@ -53,7 +44,7 @@ std::string hintFor(TargetFile& target, const ClosingContext& context) {
     case dos_error::kTooManyOpen:
       return "close some other programs, or allow more open files, and start again";
     case kStatusUnknownVersion:
-      return "this is not TOLVANE " + knownVersions() +
+      return "this is not TOLVANE " + versionList() +
              "; give dudazavu the directory of a TL.COM of one of them";
     case kStatusShortTransfer:
       return "the file is shorter than its version's, or the disk failed; "

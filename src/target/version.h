@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dz {
@@ -53,13 +54,14 @@ struct KnownVersion {
 };
 
 // 0x48AD, the lower fingerprint, is 2.51; 0x48CD is 2.50.
-inline constexpr std::array<KnownVersion, 5> kVersionTable = {{
+// Sized by its rows, so that a new version is one more row and nothing else.
+inline constexpr auto kVersionTable = std::to_array<KnownVersion>({
     {0x2C9D, {"1.01", {0x207C, 0, 0, 0, 0}}},
     {0x38DD, {"2.00", {0x2B24, 0, 0, 0, 0}}},
     {0x48AD, {"2.51", {0x47A1, 0x4661, 0x4654, 0, 0}}},
     {0x48CD, {"2.50", {0x47C1, 0x4681, 0x4674, 0, 0}}},
     {0x6466, {"3.00", {0x6284, 0x6144, 0x6108, 0x60F7, 0x6459}, bitOf(Feature::OpeningScreen)}},
-}};
+});
 
 constexpr const KnownVersion* findVersion(std::uint16_t fingerprint) {
   for (const KnownVersion& v : kVersionTable) {
@@ -74,6 +76,9 @@ constexpr const KnownVersion* findVersion(std::string_view label) {
   }
   return nullptr;
 }
+
+// The labels of kVersionTable in ascending order, as a sentence lists them: "1.01, 2.00 or 3.00".
+[[nodiscard]] std::string versionList();
 
 // The fingerprint: the little-endian word at offsets 1 and 2 of the header.
 constexpr std::uint16_t fingerprintOf(std::span<const std::uint8_t> header) {

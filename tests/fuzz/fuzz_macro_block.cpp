@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "editors/macros.h"
+#include "target/macro_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

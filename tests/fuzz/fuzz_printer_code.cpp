@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "editors/printer_codes.h"
+#include "target/printer_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact-size copy, so that a read past the text is a heap overflow.

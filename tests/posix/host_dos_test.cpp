@@ -429,6 +429,38 @@ TEST(HostFileIdentity, TheSaveGoesOnlyIntoTheFileIdentified) {
   }
 }
 
+// Where the file system keeps no birth time (here statx is made to give none), the change
+// time at open tells a successor that took over the inode number; the program's own saves
+// change it too and are no replacement. What it cannot tell: a successor made within the
+// same tick of the file system's clock.
+TEST(HostFileIdentity, WithoutBirthTimesTheChangeTimeTellsASuccessor) {
+  std::vector<SyscallFault> noBirthTime = {{SYS_statx, ENOSYS, 3, 0xFFFFFFFF, STATX_BTIME}};
+  std::optional<int> status = test::withFaults(noBirthTime, [] {
+    TempDir dir;
+    dir.write("TL.COM", pattern(1000));
+    HostDos dos;
+    TargetFile target(dos);
+    target.targetPath = "Z:\\" + dosSpellingOf(dir.path()) + "\\TL.COM";
+    target.readBlock(target.blockSpan(kHeaderSize), 0);
+    std::vector<std::uint8_t> block(10, 0xEE);
+    for (int save = 1; save <= 3; ++save) {
+      target.writeBlock(block, 100);
+      if (target.exitStatus != 0) return save;
+    }
+    struct stat before {};
+    stat((dir / "TL.COM").c_str(), &before);
+    std::filesystem::remove(dir / "TL.COM");
+    dir.write("TL.COM", pattern(1000));
+    struct stat after {};
+    stat((dir / "TL.COM").c_str(), &after);
+    target.writeBlock(block, 100);
+    if (target.exitStatus != kStatusFileReplaced) return after.st_ino == before.st_ino ? 20 : 21;
+    return readHostFile(dir / "TL.COM") == pattern(1000) ? 0 : 30;
+  });
+  if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
+  EXPECT_EQ(*status, 0);
+}
+
 TEST(HostFileIdentity, AFileChangedInPlaceIsStillTheSameFile) {
   TempDir dir;
   std::string host = dir.write("TL.COM", pattern(1000));

@@ -108,6 +108,14 @@ TEST_F(HostDrives, OfTheCommandLineOrTheEnvironmentReplaceTheConfiguration) {
     ScopedVariable variable("DUDAZAVU_DRIVES", "");
     EXPECT_TRUE(hostDriveSetup({}).drives.empty());
   }
+  {
+    // A variable that cannot be used is a note, and no drive.
+    ScopedVariable variable("DUDAZAVU_DRIVES", "C=~/dos;D");
+    DriveSetup setup = hostDriveSetup({});
+    EXPECT_TRUE(setup.drives.empty());
+    ASSERT_EQ(setup.notes.size(), 1u);
+    EXPECT_TRUE(setup.notes[0].starts_with("DUDAZAVU_DRIVES not used: ")) << setup.notes[0];
+  }
   EXPECT_FALSE(hostDriveSetup({"C=~/missing"}).refusal.empty());
   EXPECT_FALSE(hostDriveSetup({"C"}).refusal.empty());
 }

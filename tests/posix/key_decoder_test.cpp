@@ -268,6 +268,10 @@ const std::vector<Case> kCases = {
     // foot and xterm's modifyOtherKeys for Enter and Esc.
     {"\x1b[27;5;13~", {key::kCtrlEnter}},
     {"\x1b[27;2;27~", {key::kEsc}},
+    // With Ctrl or Alt the key counts: Ctrl with { is Ctrl with [, Alt with - is Alt--. Alt with
+    // a shifted symbol gives nothing, since Alt with a digit types a character code.
+    {"\x1b[27;6;123~\x1b[27;5;45~\x1b[27;3;45~", {0x1A1B, 0x0C1F, 0x8200}},
+    {"\x1b[27;4;33~\x1b[27;4;95~\x1b!", {}},
     // The terminal's answers to queries are no keys.
     {"\x1b[?1u"
      "a",
@@ -487,12 +491,17 @@ TEST(KeyDecoder, AwaitedAnswerInPiecesIsStillAnAnswer) {
     EXPECT_EQ(decoder.nextReply(), (TerminalReply{TerminalReply::Kind::Mode, 1036, 2}))
         << "cut after " << cut;
   }
-  // Not awaited, the start of an answer waits only as long as a key would, and is dropped.
+  // Not awaited, the start of an answer waits only as long as a key would and is given up; the
+  // rest of it, should it come, is never typed, and a key after a pause is a key again.
   KeyDecoder decoder;
   decoder.feed(bytesOf("\x1b[?1036"));
   decoder.elapse(milliseconds(25));
   EXPECT_EQ(decoder.timeUntilDue(), std::nullopt);
-  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({}));
+  decoder.elapse(milliseconds(300));
+  decoder.feed(bytesOf(";2$ya"));
+  decoder.elapse(milliseconds(500));
+  decoder.feed(bytesOf("1"));
+  EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61, 0x0231}));
   EXPECT_EQ(decoder.nextReply(), std::nullopt);
 }
 
@@ -590,6 +599,7 @@ const std::vector<TimedCase> kTimedCases = {
     {"SequenceTailTimesOut", {{"\x1b[", 30}, {"A", 0}}, {key::kEsc, 0x1A5B, 0x1E41}},
     {"HalfSequenceTakenAsItsBytes", {{"\x1b[1;", 30}}, {key::kEsc, 0x1A5B, 0x0231, 0x273B}},
     {"SsThreeAloneIsAltO", {{"\x1bO", 30}}, {0x1800}},
+    {"EscBeforeWhatIsLeftOfAnAnswer", {{"\x1b\x1b[?1036", 530}, {"x", 0}}, {key::kEsc, 0x2D78}},
     {"SshWaitsLonger", {{"\x1b", 60}, {"[A", 0}}, {key::kUp}, 100},
     {"SshStillEndsTheWait", {{"\x1b", 100}, {"x", 0}}, {key::kEsc, 0x2D78}, 100},
     {"HalfUtf8TimesOut", {{"\xc3", 30}, {"\xa9", 0}}, {}},
@@ -662,7 +672,8 @@ TEST(KeyDecoder, RunawaySequenceNeverHoldsInputBack) {
     }
     KeyDecoder decoder;
     decoder.feed(bytesOf(start + std::string(40, '5')));
-    decoder.elapse(milliseconds(25));
+    // The rest of an answer may take longer to come than the rest of a key.
+    decoder.elapse(start == "\x1b[?" ? KeyDecoder::kReplyWait : milliseconds(25));
     decoder.feed(bytesOf("a"));
     EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << escaped(start) << " then a pause";
   }

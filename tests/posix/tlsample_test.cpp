@@ -84,7 +84,7 @@ TEST_F(Tlsample, HelpGoesToStandardOutput) {
 
 // Both are made from kVersionTable, so that a new row reaches them with no other change.
 TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
-  const std::string list = "(" + sample::versionList() + ")";
+  const std::string list = versionList();
   std::string help = run("--help").out;
   std::vector<std::uint8_t> page = readHostFile(DZ_MAN_PAGE);
   std::string manPage(page.begin(), page.end());
@@ -94,8 +94,8 @@ TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
     EXPECT_EQ(made.code, 0) << version.map.label << made.err;
     EXPECT_EQ(readHostFile(dir_ / "TL.COM"), *sample::buildSampleFile(version.map.label));
   }
-  EXPECT_NE(help.find(list), std::string::npos) << help;
-  EXPECT_NE(manPage.find(list), std::string::npos);
+  EXPECT_NE(help.find("VERSION is one of " + list + ".\n"), std::string::npos) << help;
+  EXPECT_NE(manPage.find("(" + list + ")"), std::string::npos);
 }
 
 }  // namespace

@@ -256,12 +256,16 @@ std::string ImageDos::describeDrives() const {
 
 bool ImageDos::canOpenForWriting(std::string_view path) {
   if (readOnly_) return false;
-  if (!driveOf(path)) return host_.canOpenForWriting(path);
-  // What the save checks of the whole volume is left to the save.
-  OpenResult file = openInImage(*driveOf(path), path, OpenMode::ReadWrite, false);
+  const Drive* drive = driveOf(path);
+  if (!drive) return host_.canOpenForWriting(path);
+  if (!host_.canOpenForWriting(images_[drive->image].dosPath)) return false;
+  // Read only, so that nothing is flushed; what a save checks of the whole volume is left
+  // to the save.
+  OpenResult file = openInImage(*drive, path, OpenMode::Read, false);
   if (file.error != dos_error::kNone) return false;
+  bool writable = !files_.at(file.handle)->entry.readOnly() && !lockHolder(file.handle);
   (void)close(file.handle);
-  return true;
+  return writable;
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {

@@ -54,7 +54,7 @@ HelpText helpText() {
           "Exit status:\n"
           "  0     ended from the main menu, or the command did its work\n"
           "  1     the command line, the terminal or the settings text was refused, or\n"
-          "        the file of --import or -o could not be read or written\n"
+          "        the file of --import, -o or --sample could not be read or written\n"
           "  2     TL.COM not found\n"
           "  13    TL.COM is write protected, or access was denied\n"
           "  24    too many files open\n"
@@ -66,7 +66,14 @@ HelpText helpText() {
           "Environment:\n"
           "  TERM       the terminal's type: \"dumb\" is refused, the vt100 family monochrome\n"
           "  NO_COLOR   when set and not empty, monochrome\n"
-          "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n",
+          "  COLORTERM  \"truecolor\" or \"24bit\" gives the exact PC palette\n"
+          "  DUDAZAVU_DRIVES\n"
+          "             drive letters and their folders, as C=~/dos;D=/mnt/cd; set and\n"
+          "             empty, none, and no DOSBox configuration is read\n",
+      .drives =
+          "  --drive D=DIR      give DOS drive D the folder DIR, for each drive; without\n"
+          "                     it DUDAZAVU_DRIVES does, or the mount lines of DOSBox's\n"
+          "                     configuration\n",
       .missingDrive =
           "give it a folder with --drive ?=DIR, or mount it in the [autoexec] "
           "section of your DOSBox configuration",

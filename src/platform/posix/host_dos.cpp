@@ -17,6 +17,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_text.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/host_path.h"
 
 namespace dz::posix {
@@ -129,6 +130,15 @@ int flushToDisk(int fd) {
     if (fsync(fd) == 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+std::uint64_t nanosecondsOf(const timespec& t) {
+  return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // When the file was made, in nanoseconds; 0 where the host or its file system does not say.
@@ -367,12 +377,7 @@ HostDos::~HostDos() {
 
 void HostDos::holdEndingSignals() {
   if (holding_) return;
-  // All but those that a fault raises, which cannot wait; SIGKILL and SIGSTOP never do.
-  sigset_t ending;
-  sigfillset(&ending);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-    sigdelset(&ending, sig);
-  }
+  sigset_t ending = endingSignals();
   holding_ = pthread_sigmask(SIG_BLOCK, &ending, &unheld_) == 0;
 }
 
@@ -434,10 +439,19 @@ OpenResult HostDos::open(std::string_view path, OpenMode mode) {
     ::close(fd);
     return {-1, dos_error::kAccessDenied};
   }
-  handles_[fd] = {mode};
+  Handle opened{mode, 0, st.st_dev, st.st_ino, birthTimeOf(fd), false};
+  if (opened.made == 0) {
+    opened.madeByChange = true;
+    opened.made = nanosecondsOf(st.st_ctim);
+    auto own = ownWrites_.find({st.st_dev, st.st_ino});
+    if (own != ownWrites_.end() && sameTime(own->second.changed, st.st_ctim)) {
+      opened.made = own->second.stamp;
+    }
+  }
+  handles_[fd] = opened;
   return {fd, dos_error::kNone,
           FileIdentity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       birthTimeOf(fd))};
+                       opened.made)};
 }
 
 void HostDos::seek(int handle, std::uint32_t offset) {
@@ -515,6 +529,8 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   struct stat after {};
   if (fstat(handle, &after) != 0 || after.st_size != st.st_size) {
     moved.error = dos_error::kSizeChanged;
+  } else if (it->second.madeByChange) {
+    ownWrites_[{it->second.device, it->second.inode}] = {after.st_ctim, it->second.made};
   }
   return moved;
 }

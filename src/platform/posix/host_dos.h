@@ -114,7 +114,19 @@ class HostDos final : public Dos {
   struct Handle {
     OpenMode mode;
     int seekErrno = 0;  // of the last seek, which then failed
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t made = 0;     // the identity's stamp
+    bool madeByChange = false;  // taken from the change time: no birth time here
   };
+  // Where the file system keeps no birth time, a file is told from a successor that got its
+  // inode number by the change time at open; the program's own writes change it too, so the
+  // change time each one left is kept with the stamp that the file had before it.
+  struct OwnWrite {
+    timespec changed;
+    std::uint64_t stamp;
+  };
+  std::map<std::pair<dev_t, ino_t>, OwnWrite> ownWrites_;
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
   DriveMap drives_;

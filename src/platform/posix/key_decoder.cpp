@@ -181,8 +181,12 @@ Match charPress(std::size_t length, char32_t c, Modifiers m) {
   }
   auto ch = static_cast<unsigned char>(c);
   if (m.alt && isDigit(ch)) return keypadDigitOf(length, ch - '0');
-  // With Alt or Ctrl the key counts, not the character it types: Ctrl with ^ is Ctrl-6.
-  if (m.alt || m.ctrl) return keyOf(length, key::code(kUsScanCodes[ch - 0x20], column(m)));
+  // With Alt or Ctrl the key counts, not the character it types: Ctrl with ^ is Ctrl-6. Alt
+  // with a symbol that needs Shift gives nothing, as Alt with the top row's digits types a
+  // character code rather than Alt-1 to Alt-0.
+  std::uint8_t scan = kUsScanCodes[ch - 0x20];
+  if (m.alt && !isLetter(ch) && key::charCode(key::code(scan)) != ch) return dropped(length);
+  if (m.alt || m.ctrl) return keyOf(length, key::code(scan, column(m)));
   if (m.shift && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 0x20);
   return keyOf(length, asciiKeyCode(ch));
 }
@@ -482,8 +486,8 @@ Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, boo
   if (i == b.size()) {
     if (i >= kLongestSequence) return givenUp(i);
     if (!final) return incomplete();
-    // No key has a private marker: what is left of an answer is never typed.
-    return isPrivate ? dropped(i) : keyOf(1, key::kEsc);
+    // No key has a private marker: an answer cut short is given up, and its rest never typed.
+    return isPrivate ? givenUp(i) : keyOf(1, key::kEsc);
   }
   if (b[i] < 0x20 || b[i] > 0x7E) return dropped(i);  // cut short by a control byte
   auto text = [&](std::size_t from, std::size_t to) {
@@ -613,8 +617,10 @@ Match matchAltSequence(std::span<const std::uint8_t> b, bool final,
   Match inner = b[2] == '[' ? matchCsi(rest, final, kAlt, protocol) : matchSs3(rest, final, kAlt);
   if (inner.kind == Kind::Incomplete) return inner;
   if (inner.kind == Kind::Key && inner.length == 1) return keyOf(1, key::kEsc);
-  // No key sends Alt with an answer: an Esc pressed as the terminal answers is an Esc.
-  if (inner.kind == Kind::Reply) return keyOf(1, key::kEsc);
+  // No key has a private marker, so none sends Alt with an answer: an Esc pressed as the
+  // terminal answers is an Esc, whatever becomes of the answer.
+  bool privateMarker = b[2] == '[' && b.size() > 3 && b[3] >= '<' && b[3] <= '?';
+  if (inner.kind == Kind::Reply || privateMarker) return keyOf(1, key::kEsc);
   inner.length += 1;
   return inner;
 }
@@ -698,20 +704,31 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
   parse(false);
 }
 
-// While the terminal's answer is awaited, the start of one (CSI, and a private marker) waits as
-// long as an answer may take to arrive in pieces. No key starts with a private marker; a lone
-// Esc keeps its own short wait, so that Esc and a letter never turn into Alt with it.
+// Whether bytes start a terminal's answer: CSI and a private marker, which no key has; with
+// `orCsi`, CSI alone too, which may go on so.
+namespace {
+bool startsAnswer(std::span<const std::uint8_t> b, bool orCsi) {
+  bool csi = b.size() >= 2 && b[0] == 0x1B && b[1] == '[';
+  return csi && (b.size() == 2 ? orCsi : b[2] >= '<' && b[2] <= '?');
+}
+}  // namespace
+
+// While the terminal's answer is awaited, the start of one waits as long as an answer may take
+// to arrive in pieces. A lone Esc keeps its own short wait, so that Esc and a letter never
+// turn into Alt with it.
 KeyDecoder::Duration KeyDecoder::tailWait() const {
-  bool csi = tail_.size() >= 2 && tail_[0] == 0x1B && tail_[1] == '[';
-  bool answerStart = csi && (tail_.size() == 2 || (tail_[2] >= '<' && tail_[2] <= '?'));
-  return awaitingReplies_ && answerStart ? std::max(settings_.tailWait, kReplyWait)
-                                         : settings_.tailWait;
+  return awaitingReplies_ && startsAnswer(tail_, true) ? answerWait() : settings_.tailWait;
+}
+
+KeyDecoder::Duration KeyDecoder::answerWait() const {
+  return std::max(settings_.tailWait, kReplyWait);
 }
 
 void KeyDecoder::elapse(Duration idle) {
   idle_ += idle;
-  // Bytes that come after a pause are typed, not the end of a sequence given up.
-  if (idle_ >= settings_.tailWait) givenUp_ = false;
+  // Bytes that come after a pause are typed, not the end of a sequence given up; an answer's
+  // rest may take longer.
+  if (idle_ >= (answerGivenUp_ ? answerWait() : settings_.tailWait)) givenUp_ = false;
   if (!tail_.empty() && idle_ >= tailWait()) parse(true);
   if (keypadDigits_ > 0 && idle_ >= kKeypadWait) endKeypadNumber();
 }
@@ -769,7 +786,10 @@ void KeyDecoder::parse(bool final) {
     if (m.kind == Kind::Key) deliver(m.key);
     if (m.kind == Kind::KeypadDigit) keypadDigit(m.key);
     if (m.kind == Kind::Reply) replies_.push_back(m.reply);
-    if (m.kind == Kind::GiveUp) givenUp_ = true;
+    if (m.kind == Kind::GiveUp) {
+      givenUp_ = true;
+      answerGivenUp_ = startsAnswer(std::span(tail_).subspan(pos), false);
+    }
     pos += m.length;
   }
   tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(pos));

@@ -102,6 +102,7 @@ class KeyDecoder {
  private:
   void parse(bool final);
   [[nodiscard]] Duration tailWait() const;
+  [[nodiscard]] Duration answerWait() const;
   void deliver(std::uint16_t key);
   void keypadDigit(int digit);
   void endKeypadNumber();
@@ -113,6 +114,7 @@ class KeyDecoder {
   int keypadValue_ = 0;
   int keypadDigits_ = 0;
   bool givenUp_ = false;  // the bytes of a sequence given up are dropped up to its end
+  bool answerGivenUp_ = false;
   bool awaitingReplies_ = false;
   Duration idle_{0};
 };

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/ending_signals.h"
+
 namespace dz::host {
 
 namespace {
@@ -64,11 +66,7 @@ namespace {
 class HeldSignals {
  public:
   HeldSignals() {
-    sigset_t ending;
-    sigfillset(&ending);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-      sigdelset(&ending, sig);
-    }
+    sigset_t ending = posix::endingSignals();
     held_ = pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -62,6 +62,7 @@ HelpText helpText() {
           "  100   unknown TOLVANE version\n"
           "  101   TL.COM could not be read or written whole\n"
           "  other a DOS error number\n",
+      .drives = "",
       .missingDrive = "name a drive that Windows has",
   };
 }
