@@ -293,5 +293,29 @@ TEST_F(WindowsDir, SettingsFilesAreWrittenNewOrReplacedWhole) {
   EXPECT_EQ(names, 2);
 }
 
+// --force through a symbolic link replaces the file it names and keeps the link; a link to a
+// missing file is refused, and nothing is made or removed.
+TEST_F(WindowsDir, ALinkIsWrittenThroughAndNeverReplaced) {
+  std::wstring real = write(L"real.toml", {'o', 'l', 'd'});
+  std::wstring link = path(L"link.toml");
+  std::wstring dangling = path(L"dangling.toml");
+  // Wine answers success and makes no link that its own calls see.
+  if (!CreateSymbolicLinkW(link.c_str(), real.c_str(), 0) ||
+      !CreateSymbolicLinkW(dangling.c_str(), path(L"missing.toml").c_str(), 0) ||
+      GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  files_.push_back(link);
+  files_.push_back(dangling);
+  std::string whyNot;
+  ASSERT_TRUE(host::writeTextFile(dosOf(link), "new", true, whyNot)) << whyNot;
+  EXPECT_EQ(contents(real), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(host::writeTextFile(dosOf(dangling), "new", true, whyNot));
+  EXPECT_EQ(whyNot, "it is a symbolic link to a file that does not exist; name that file instead");
+  EXPECT_TRUE(GetFileAttributesW(dangling.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(exists(path(L"missing.toml")));
+}
+
 }  // namespace
 }  // namespace dz::win32
