@@ -58,7 +58,7 @@ class HostDrives : public ::testing::Test {
 
 TEST_F(HostDrives, ComeFromTheMountsOfTheConfigurationWithHomeAndWorkingDirectoryResolved) {
   writeConfig(".dosbox/dosbox-0.74-3.conf",
-              "[autoexec]\nmount c ~/dos\nmount d games\nimgmount e disk.img -t hdd\n");
+              "[autoexec]\nmount c ~/dos\nmount d games\nimgmount e disk.img -t hdd\nmount z ~\n");
   writeConfig(".dosbox/dosbox-0.74.conf", "[autoexec]\nmount c /nothing\n");
   DriveSetup setup = hostDriveSetup({});
   EXPECT_TRUE(setup.notes.empty());
@@ -71,6 +71,7 @@ TEST_F(HostDrives, ComeFromTheMountsOfTheConfigurationWithHomeAndWorkingDirector
   EXPECT_EQ(std::get<DiskImage>(e->backing).images,
             std::vector<std::string>{root_ + "/work/disk.img"});
   EXPECT_EQ(e->origin, dir_ / ".dosbox/dosbox-0.74-3.conf:4");
+  EXPECT_EQ(setup.drives.find(26), nullptr);  // Z: stays the host's root
 }
 
 TEST_F(HostDrives, TakeTheWorkingDirectorysFileFirstAndTheXdgDirectoryOfTheNewerEmulator) {
@@ -117,6 +118,7 @@ TEST_F(HostDrives, OfTheCommandLineOrTheEnvironmentReplaceTheConfiguration) {
     EXPECT_TRUE(setup.notes[0].starts_with("DUDAZAVU_DRIVES not used: ")) << setup.notes[0];
   }
   EXPECT_FALSE(hostDriveSetup({"C=~/missing"}).refusal.empty());
+  EXPECT_FALSE(hostDriveSetup({"Z=~/dos"}).refusal.empty());
   EXPECT_FALSE(hostDriveSetup({"C"}).refusal.empty());
 }
 
