@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,6 +303,26 @@ TEST_F(DiskImages, TheMenuShowsTheDosPathGivenOrFound) {
     session.send(kAltX);
     EXPECT_EQ(session.finish().code, 0);
   }
+}
+
+// An imgmount line of the user's DOSBox configuration gives its drive the image's volume.
+TEST_F(DiskImages, AnImgmountLineOfTheDosboxConfigurationMapsItsDrive) {
+  TempDir dir;
+  Image image = layouts()[0].make(dir);
+  fill(dir, image, "2.51");
+  std::filesystem::create_directories(dir / ".dosbox");
+  std::ofstream(dir / ".dosbox/dosbox-0.74-3.conf")
+      << "[autoexec]\nimgmount d ~/disk.img -t floppy -fs fat\nd:\n";
+  Launch launch{{"D:\\TOLVANE"}, {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir / ".config"}}};
+  launch.cwd = dir.path();
+  launch.findsDrives = true;
+  PtySession session(launch);
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.text(13, 2, 31), "Configuring: D:\\TOLVANE\\TL.COM ") << s.dump();
+  EXPECT_EQ(s.row(4).find("Set colors"), std::string::npos) << "2.51 has none" << s.dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
 }
 
 TEST_F(DiskImages, SeveralProgramsFoundAreListedForTheUserToChoose) {

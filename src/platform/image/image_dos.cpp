@@ -91,6 +91,9 @@ struct ImageDos::File {
   std::vector<std::uint32_t> chain;
   std::uint32_t position = 0;
   bool seekFailed = false;
+  bool vetted = false;      // no other file shares the chain
+  bool hostWrites = false;  // the image file is open for writing
+  FileIdentity hostIdentity;
   std::string path;
 };
 
@@ -261,7 +264,7 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
   if (!host_.canOpenForWriting(images_[drive->image].dosPath)) return false;
   // Read only, so that nothing is flushed; what a save checks of the whole volume is left
   // to the save.
-  OpenResult file = openInImage(*drive, path, OpenMode::Read, false);
+  OpenResult file = openInImage(*drive, path, OpenMode::Read);
   if (file.error != dos_error::kNone) return false;
   bool writable = !files_.at(file.handle)->entry.readOnly() && !lockHolder(file.handle);
   (void)close(file.handle);
@@ -269,7 +272,7 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
-  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode, true);
+  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode);
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
   OpenResult file = host_.open(path, mode);
   if (file.error != dos_error::kNone) return file;
@@ -278,13 +281,16 @@ OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
   return {handle, dos_error::kNone, file.identity};
 }
 
-OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode,
-                                 bool thorough) {
+OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode) {
   Mounted& image = images_[drive.image];
   std::string shown = std::string(path) + " in " + image.name;
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
-  OpenResult opened =
-      host_.open(image.dosPath, writesFile(mode) ? OpenMode::ReadWrite : OpenMode::Read);
+  // Read only until something is written: a handle that writes is flushed when it closes,
+  // and most opens only read.
+  if (writesFile(mode) && !host_.canOpenForWriting(image.dosPath)) {
+    return {-1, dos_error::kAccessDenied};
+  }
+  OpenResult opened = host_.open(image.dosPath, OpenMode::Read);
   if (opened.error != dos_error::kNone) return opened;
   auto fail = [&](std::uint16_t error, std::string complaint = {}) {
     (void)host_.close(opened.handle);
@@ -326,17 +332,9 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   if (!chain) {
     return fail(kUnreadable, shown + " has " + why + ": nothing was written to the image");
   }
-  if (writesFile(mode) && thorough && !chain->empty()) {
-    std::optional<bool> shared = reader.shared(*chain, entry->at, why);
-    if (!shared) return fail(kUnreadable, image.name + ": " + why + "; nothing was written");
-    if (*shared) {
-      return fail(kUnreadable, shown +
-                                   " shares clusters with another file (a cross-link): "
-                                   "nothing was written to the image");
-    }
-  }
   auto file = std::make_unique<File>();
   file->host = opened.handle;
+  file->hostIdentity = opened.identity;
   file->image = drive.image;
   file->mode = mode;
   file->volume = *volume;
@@ -405,6 +403,25 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
   if (file.seekFailed) return {0, 25};
   // In place only, as on the host: nothing that would reach past the end.
   if (std::uint64_t{file.position} + from.size() > file.entry.size) return {0, dos_error::kNone};
+  if (!file.hostWrites) {
+    OpenResult writing = host_.open(images_[file.image].dosPath, OpenMode::ReadWrite);
+    if (writing.error != dos_error::kNone) return {0, writing.error};
+    if (writing.identity != file.hostIdentity) {
+      (void)host_.close(writing.handle);
+      complain(images_[file.image].name + " was replaced while it was open: nothing was written");
+      return {0, dos_error::kNone};
+    }
+    (void)host_.close(file.host);
+    file.host = writing.handle;
+    file.hostWrites = true;
+  }
+  // An emulator started since the open holds its own picture of the volume.
+  if (std::optional<std::string> holder = host_.lockHolder(file.host)) {
+    complain(images_[file.image].name + " is in use by " +
+             (holder->empty() ? "another program" : *holder) +
+             ": nothing was written to it; close the emulator first");
+    return {0, dos_error::kAccessDenied};
+  }
   // The directory entry must still name this file, with this chain and size.
   std::array<std::uint8_t, 32> raw{};
   HostBytes bytes(host_, file.host);
@@ -416,6 +433,25 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
     complain(file.path + " changed in the image while it was open: nothing more was written");
     return {0, dos_error::kNone};
   }
+  // Before the first write, the whole volume: another file that begins in the chain, or
+  // whose chain runs into it, would be written too. This reads every directory and the FAT,
+  // so it waits until something is to be written.
+  if (!file.vetted && !file.chain.empty()) {
+    FatReader reader(bytes, file.volume);
+    std::string why;
+    std::optional<bool> shared = reader.shared(file.chain, file.entry.at, why);
+    if (!shared) {
+      complain(images_[file.image].name + ": " + why + "; nothing was written");
+      return {0, kUnreadable};
+    }
+    if (*shared) {
+      complain(file.path +
+               " shares clusters with another file (a cross-link): nothing was "
+               "written to the image");
+      return {0, kUnreadable};
+    }
+  }
+  file.vetted = true;
   std::uint32_t clusterBytes = file.volume.clusterBytes();
   std::size_t done = 0;
   while (done < from.size()) {
@@ -443,7 +479,7 @@ std::uint16_t ImageDos::flush(int handle) {
   }
   auto it = files_.find(handle);
   if (it == files_.end()) return 6;
-  return writesFile(it->second->mode) ? host_.flush(it->second->host) : dos_error::kNone;
+  return it->second->hostWrites ? host_.flush(it->second->host) : dos_error::kNone;
 }
 
 std::uint16_t ImageDos::close(int handle) {
@@ -455,7 +491,7 @@ std::uint16_t ImageDos::close(int handle) {
   auto it = files_.find(handle);
   if (it == files_.end()) return 6;
   int h = it->second->host;
-  bool written = writesFile(it->second->mode);
+  bool written = it->second->hostWrites;
   files_.erase(it);
   std::uint16_t failed = host_.close(h);
   return written ? failed : dos_error::kNone;

@@ -39,6 +39,8 @@ class Win32Dos final : public Dos {
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
+  bool seekFar(int handle, std::uint64_t offset) override;
+  std::optional<std::uint64_t> fileSize(int handle) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
