@@ -60,6 +60,11 @@ bool isDirectory(const std::u16string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+BOOL WINAPI waitForTheEnd(DWORD) {
+  Sleep(INFINITE);
+  return TRUE;
+}
+
 bool isNotFound(DWORD error) {
   return dosErrorOf(error) == dos_error::kNotFound;
 }
@@ -113,6 +118,10 @@ std::optional<std::u16string> hostPathOf(std::string_view dosPath) {
 
 Win32Dos::~Win32Dos() {
   for (const auto& [id, file] : handles_) CloseHandle(file.file);
+}
+
+void Win32Dos::holdEndingSignals() {
+  SetConsoleCtrlHandler(waitForTheEnd, TRUE);
 }
 
 std::uint8_t Win32Dos::currentDrive() {

@@ -45,6 +45,10 @@ class Win32Dos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  // Ctrl-C, Ctrl-Break and closing the console wait in the thread of their handler until the
+  // process ends, which a settings command does right after its writes and their report (a
+  // closed console still ends it a few seconds later); the exit code is then the command's.
+  void holdEndingSignals() override;
 
  private:
   // The file that a DOS path names, opened (never created nor truncated); the DOS error.
