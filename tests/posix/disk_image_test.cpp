@@ -368,6 +368,27 @@ TEST_F(DiskImages, OtherFormatsAreRefusedWithTheCommandThatConvertsThem) {
   }
 }
 
+// A session asks which one to open, and opens the one typed.
+TEST_F(DiskImages, OfSeveralProgramsFoundASessionOpensTheOneChosen) {
+  TempDir dir;
+  Image image = layouts()[0].make(dir);
+  fill(dir, image, "3.00");
+  dir.write("OLD.COM", *sample::buildSampleFile("2.51"));
+  ASSERT_EQ(sh("mcopy -i " + image.mtools() + " " + (dir / "OLD.COM") + " ::OLD/TL.COM"), 0);
+  PtySession session(Launch{{"--image", image.file}, {}});
+  auto asked = [](const VtScreen& s) {
+    return s.row(2).find("2  A:\\OLD\\TL.COM  (2.51)") != std::string::npos &&
+           s.row(3).starts_with("Open which one?");
+  };
+  ASSERT_TRUE(session.waitFor(asked)) << session.screen().dump();
+  session.send("2\r");
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  EXPECT_EQ(session.screen().text(13, 2, 27), "Configuring: A:\\OLD\\TL.COM ")
+      << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
+}
+
 // Another process holds a lock on the image, as QEMU does on the images it runs: the program
 // names it and writes nothing; asked to, it opens the image read only.
 TEST_F(DiskImages, ALockedImageNamesItsHolderAndIsOnlyRead) {
