@@ -192,6 +192,19 @@ std::vector<std::uint8_t> savedOnHost(std::string_view version,
   return readHostFile(tl);
 }
 
+// The main menu names the file on row 13 and offers the colours where the version has them.
+void expectMenuOn(const Launch& launch, const std::string& path, const std::string& what,
+                  bool colours = true) {
+  PtySession session(launch);
+  ASSERT_TRUE(session.settle()) << what << session.screen().dump();
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(path.size()) + 1), "Configuring: " + path + " ")
+      << what << s.dump();
+  EXPECT_EQ(s.row(4).find("Set colors") != std::string::npos, colours) << what << s.dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0) << what;
+}
+
 class DiskImages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -296,12 +309,7 @@ TEST_F(DiskImages, TheMenuShowsTheDosPathGivenOrFound) {
   for (bool given : {true, false}) {
     Launch launch{{"--image", image.file}, {}};
     if (given) launch.args.push_back("C:\\TOLVANE");
-    PtySession session(launch);
-    ASSERT_TRUE(session.settle()) << session.screen().dump();
-    VtScreen& s = session.screen();
-    EXPECT_EQ(s.text(13, 2, 31), "Configuring: C:\\TOLVANE\\TL.COM ") << given << s.dump();
-    session.send(kAltX);
-    EXPECT_EQ(session.finish().code, 0);
+    expectMenuOn(launch, "C:\\TOLVANE\\TL.COM", given ? "given" : "searched");
   }
 }
 
@@ -316,13 +324,7 @@ TEST_F(DiskImages, AnImgmountLineOfTheDosboxConfigurationMapsItsDrive) {
   Launch launch{{"D:\\TOLVANE"}, {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir / ".config"}}};
   launch.cwd = dir.path();
   launch.findsDrives = true;
-  PtySession session(launch);
-  ASSERT_TRUE(session.settle()) << session.screen().dump();
-  VtScreen& s = session.screen();
-  EXPECT_EQ(s.text(13, 2, 31), "Configuring: D:\\TOLVANE\\TL.COM ") << s.dump();
-  EXPECT_EQ(s.row(4).find("Set colors"), std::string::npos) << "2.51 has none" << s.dump();
-  session.send(kAltX);
-  EXPECT_EQ(session.finish().code, 0);
+  expectMenuOn(launch, "D:\\TOLVANE\\TL.COM", "2.51, which has no colours", false);
 }
 
 TEST_F(DiskImages, SeveralProgramsFoundAreListedForTheUserToChoose) {

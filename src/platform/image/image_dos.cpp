@@ -68,6 +68,10 @@ std::string openFailure(std::uint16_t error) {
   }
 }
 
+std::string inUse(const std::string& image, const std::string& holder) {
+  return image + " is in use by " + (holder.empty() ? "another program" : holder);
+}
+
 bool isFloppyDisk(const Disk& disk) {
   return !disk.partitioned && disk.volumes.size() == 1 && disk.volumes[0].floppy;
 }
@@ -133,7 +137,7 @@ std::unique_ptr<ImageDos> ImageDos::mount(Dos& host, const std::vector<ImageRequ
       return nullptr;
     }
     if (holder) {
-      why = request.name + " is in use by " + (holder->empty() ? "another program" : *holder) +
+      why = inUse(request.name, *holder) +
             ", which may hold its own copy of what the image holds: close the emulator first, "
             "or give --read-only to look at it without saving";
       status = dos_error::kAccessDenied;
@@ -304,9 +308,9 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   std::uint64_t replaced = static_cast<std::uint64_t>(generation - image.identities.begin());
   if (writesFile(mode)) {
     if (std::optional<std::string> holder = host_.lockHolder(opened.handle)) {
-      return fail(dos_error::kAccessDenied,
-                  image.name + " is in use by " + (holder->empty() ? "another program" : *holder) +
-                      ": nothing was written to it; close the emulator first");
+      return fail(dos_error::kAccessDenied, inUse(image.name, *holder) +
+                                                ": nothing was written to it; close the emulator "
+                                                "first");
     }
   }
   HostBytes bytes(host_, opened.handle);
@@ -366,6 +370,26 @@ bool ImageDos::seekFar(int handle, std::uint64_t offset) {
   return !file.seekFailed;
 }
 
+// Moves `count` bytes from the file's position through its clusters, a piece for each
+// cluster, each at its own offset in the image.
+template <typename Move>
+TransferResult ImageDos::inChain(File& file, std::size_t count, Move move) {
+  std::uint32_t clusterBytes = file.volume.clusterBytes();
+  std::size_t done = 0;
+  while (done < count) {
+    std::uint32_t at = file.position;
+    std::uint32_t within = at % clusterBytes;
+    std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
+    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
+    if (!host_.seekFar(file.host, offset)) return {done, 25};
+    TransferResult r = move(done, piece);
+    done += r.count;
+    file.position += static_cast<std::uint32_t>(r.count);
+    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
+  }
+  return {done, dos_error::kNone};
+}
+
 TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
   if (auto host = hostHandles_.find(handle); host != hostHandles_.end()) {
     return host_.read(host->second, into);
@@ -377,20 +401,9 @@ TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
   std::size_t count = file.position >= file.entry.size
                           ? 0
                           : std::min<std::size_t>(into.size(), file.entry.size - file.position);
-  std::uint32_t clusterBytes = file.volume.clusterBytes();
-  std::size_t done = 0;
-  while (done < count) {
-    std::uint32_t at = file.position;
-    std::uint32_t within = at % clusterBytes;
-    std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
-    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, 25};
-    TransferResult r = host_.read(file.host, into.subspan(done, piece));
-    done += r.count;
-    file.position += static_cast<std::uint32_t>(r.count);
-    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
-  }
-  return {done, dos_error::kNone};
+  return inChain(file, count, [&](std::size_t done, std::size_t piece) {
+    return host_.read(file.host, into.subspan(done, piece));
+  });
 }
 
 TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
@@ -417,8 +430,7 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
   }
   // An emulator started since the open holds its own picture of the volume.
   if (std::optional<std::string> holder = host_.lockHolder(file.host)) {
-    complain(images_[file.image].name + " is in use by " +
-             (holder->empty() ? "another program" : *holder) +
+    complain(inUse(images_[file.image].name, *holder) +
              ": nothing was written to it; close the emulator first");
     return {0, dos_error::kAccessDenied};
   }
@@ -452,25 +464,16 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
     }
   }
   file.vetted = true;
-  std::uint32_t clusterBytes = file.volume.clusterBytes();
-  std::size_t done = 0;
-  while (done < from.size()) {
-    std::uint32_t at = file.position;
-    std::uint32_t within = at % clusterBytes;
-    std::size_t piece = std::min<std::size_t>(from.size() - done, clusterBytes - within);
-    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, 25};
-    TransferResult r = host_.write(file.host, from.subspan(done, piece));
-    done += r.count;
-    file.position += static_cast<std::uint32_t>(r.count);
-    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
-  }
+  TransferResult moved = inChain(file, from.size(), [&](std::size_t done, std::size_t piece) {
+    return host_.write(file.host, from.subspan(done, piece));
+  });
+  if (moved.error != dos_error::kNone || moved.count != from.size()) return moved;
   // Each write reaches the image file's disk before the next: an emulator started meanwhile
   // reads what was written.
   if (std::uint16_t failed = host_.flush(file.host); failed != dos_error::kNone) {
     return {0, failed};
   }
-  return {done, dos_error::kNone};
+  return moved;
 }
 
 std::uint16_t ImageDos::flush(int handle) {

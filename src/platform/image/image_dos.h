@@ -82,6 +82,8 @@ class ImageDos final : public Dos {
   [[nodiscard]] const Drive* driveOf(std::string_view path) const;
   OpenResult openInImage(const Drive& drive, std::string_view path, OpenMode mode);
   void complain(std::string text);
+  template <typename Move>
+  TransferResult inChain(File& file, std::size_t count, Move move);
 
   Dos& host_;
   bool readOnly_;
