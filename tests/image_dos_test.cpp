@@ -460,5 +460,40 @@ TEST(ImageDosTest, ALockedImageIsOnlyEverRead) {
   }
 }
 
+// The identity of TL.COM in an image is the image file's, the volume's, the first cluster's
+// and the size's: another image file in its place, or another TL.COM in the image, is never
+// written.
+TEST(ImageDosTest, AnotherImageOrAnotherTlComIsNeverWritten) {
+  const std::vector<std::uint8_t> program = test::sampleFile("3.00");
+  const BuiltVolume floppy = volumeWith(Fat::Fat12, program);
+  // The same TL.COM a cluster further on, as a copy made again would leave it.
+  const BuiltVolume moved =
+      test::buildVolume(Fat::Fat12, {{"TOLVANE\\A.TXT", {1}}, {std::string(kInImage), program}});
+  struct Change {
+    std::string what;
+    std::function<void(MemoryDos&)> change;
+  };
+  const std::vector<Change> changes = {
+      {"another image file with the same bytes",
+       [&](MemoryDos& d) { d.addFile(kImage, floppy.bytes); }},
+      {"TL.COM copied again into the image",
+       [&](MemoryDos& d) { d.overwriteFile(kImage, moved.bytes); }},
+  };
+  for (const Change& c : changes) {
+    MemoryMachine m;
+    m.dos.addFile(kImage, floppy.bytes);
+    Mount mount = mountImages(m.dos, {std::string(kImage)});
+    ASSERT_TRUE(mount.dos) << mount.why;
+    // Before the save's open, after start-up's and the editor's.
+    m.dos.beforeOpen(m.dos.opens() + 4, c.change);
+    for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
+    m.keyboard.press(key::kAltX);
+    test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
+    EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << c.what;
+    std::vector<std::uint8_t> after = m.dos.contents(kImage);
+    EXPECT_TRUE(after == floppy.bytes || after == moved.bytes) << c.what << ": written";
+  }
+}
+
 }  // namespace
 }  // namespace dz
