@@ -250,11 +250,18 @@ Shown shownOn(const VtScreen& s, int rows) {
   return shown;
 }
 
-bool sameRow(const std::vector<CellLook>& a, const std::vector<CellLook>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const CellLook& x, const CellLook& y) {
-                      return x.text == y.text && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink;
-                    });
+// The same glyphs, colours and blink; of a blank the foreground counts only under the cursor
+// (at `cursorCol`, or -1), the one place it shows.
+bool sameRow(const std::vector<CellLook>& a, const std::vector<CellLook>& b, int cursorCol) {
+  for (std::size_t col = 0; col < a.size() && col < b.size(); ++col) {
+    const CellLook& x = a[col];
+    const CellLook& y = b[col];
+    bool fgShows = x.text != " " || static_cast<int>(col) == cursorCol;
+    if (x.text != y.text || x.bg != y.bg || x.blink != y.blink || (fgShows && x.fg != y.fg)) {
+      return false;
+    }
+  }
+  return a.size() == b.size();
 }
 
 // Only blanks and the frame's vertical lines.
@@ -270,7 +277,9 @@ bool spacerRow(const std::vector<CellLook>& row) {
   std::size_t at = 0;
   int cursorRow = -1;
   for (std::size_t row = 0; row < whole.rows.size(); ++row) {
-    if (at < small.rows.size() && sameRow(whole.rows[row], small.rows[at])) {
+    bool cursorHere = whole.cursorVisible && static_cast<int>(row) == whole.cursorRow;
+    if (at < small.rows.size() &&
+        sameRow(whole.rows[row], small.rows[at], cursorHere ? whole.cursorCol : -1)) {
       if (static_cast<int>(row) == whole.cursorRow) cursorRow = static_cast<int>(at);
       ++at;
     } else if (!spacerRow(whole.rows[row])) {
