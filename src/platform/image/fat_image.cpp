@@ -510,6 +510,12 @@ std::optional<std::vector<Entry>> FatReader::list(std::uint32_t directoryCluster
   std::vector<Entry> entries;
   std::array<std::uint8_t, 32> raw{};
   for (const Region& region : regions) {
+    // Directories that share their clusters could otherwise be read again and again.
+    if (region.bytes > directoryBudget_) {
+      why = "more directory entries than are looked through";
+      return std::nullopt;
+    }
+    directoryBudget_ -= region.bytes;
     for (std::uint64_t at = region.start; at + 32 <= region.start + region.bytes; at += 32) {
       if (!read(at, raw)) {
         why = "a directory cannot be read: the image may be truncated";
