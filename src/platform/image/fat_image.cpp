@@ -20,6 +20,8 @@ constexpr int kMostLogicalDrives = 64;
 constexpr std::uint64_t kLongestDirectory = 65536 * 32;
 constexpr int kDeepestSearch = 32;
 constexpr std::size_t kMostDirectoriesSearched = 10000;
+// More than anyone chooses from.
+constexpr std::size_t kMostFound = 64;
 
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -630,7 +632,7 @@ void FatReader::collect(std::uint32_t directoryCluster, const std::string& prefi
   std::string wanted = dosUpper(name);
   for (const Entry& e : *entries) {
     if (!e.directory()) {
-      if (dosUpper(e.name) == wanted) found.push_back(prefix + e.name);
+      if (dosUpper(e.name) == wanted && found.size() < kMostFound) found.push_back(prefix + e.name);
       continue;
     }
     if (depth >= kDeepestSearch || seen.size() >= kMostDirectoriesSearched) continue;
