@@ -19,6 +19,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        " dudazavu --export      the settings as TOML text\n"
        " dudazavu --import      set them from such a text, all or nothing\n"
        " dudazavu --info        what a TL.COM is and holds\n"
+       " dudazavu --image       TL.COM inside an emulator's disk image\n"
        " dudazavu --keys        what each key of the terminal sends\n"
        " dudazavu --sample      a harmless sample TL.COM to try it on\n"
        "Completions for bash, zsh and fish come with it.")

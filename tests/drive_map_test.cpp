@@ -67,6 +67,19 @@ TEST(DriveMaps, KeepTheFirstBackingOfADriveInLetterOrder) {
   EXPECT_EQ(map.find(3), nullptr);
 }
 
+TEST(DriveMaps, AreToldWithEachFolderAndWhereItCameFrom) {
+  DriveMap map;
+  (void)map.add({3, HostFolder{"/home/me/dos"}, "/home/me/.dosbox/dosbox-0.74-3.conf:12"});
+  (void)map.add({5, DiskImage{{"/home/me/hdd.img"}, "hdd", "fat", ""}, "--drive"});
+  EXPECT_EQ(describeDrives(map, "/home/me/.dosbox/dosbox-0.74-3.conf"),
+            "  drives    C: /home/me/dos (from /home/me/.dosbox/dosbox-0.74-3.conf:12)\n"
+            "            E: disk image /home/me/hdd.img (from --drive)\n");
+  EXPECT_EQ(describeDrives({}, ""),
+            "  drives    none besides Z: (no --drive, DUDAZAVU_DRIVES or DOSBox configuration)\n");
+  EXPECT_EQ(describeDrives({}, "DUDAZAVU_DRIVES"),
+            "  drives    none besides Z: (from DUDAZAVU_DRIVES)\n");
+}
+
 struct ConfigCase {
   const char* name;
   const char* text;

@@ -1,6 +1,7 @@
 // The process: host conventions first, then the whole program on the real machine.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -90,6 +91,7 @@ class HostConsole final : public dz::settings::Console {
     if (std::optional<std::string> image = images_ ? images_->imageOf(dosPath) : std::nullopt) {
       // The image file is what -o must not overwrite.
       targetHostPath_ = *image;
+      targetInImage_ = true;
       return std::string(dosPath) + " (" + dz::settings::printable(*images_->describe(dosPath)) +
              ")";
     }
@@ -102,12 +104,14 @@ class HostConsole final : public dz::settings::Console {
 
   const std::string& output() const { return output_; }
   const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
+  bool targetInImage() const { return targetInImage_; }
 
  private:
   const dz::DriveMap& drives_;
   const dz::image::ImageDos* images_;
   std::string output_;
   std::optional<std::string> targetHostPath_;
+  bool targetInImage_ = false;
 };
 
 int fail(const std::string& message) {
@@ -145,7 +149,10 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
   if (!request.output || *request.output == "-") return print(console.output().c_str());
   const std::string& file = *request.output;
   if (console.targetHostPath() && dz::host::sameHostFile(file, *console.targetHostPath())) {
-    return fail("refusing to write the settings text over TL.COM itself: " + file);
+    return fail(
+        std::string("refusing to write the settings text over ") +
+        (console.targetInImage() ? "the disk image that holds TL.COM: " : "TL.COM itself: ") +
+        file);
   }
   std::string whyNot;
   if (!dz::host::writeTextFile(file, console.output(), request.force, whyNot)) {
@@ -194,15 +201,30 @@ std::vector<dz::image::ImageRequest> imagesOf(const dz::StartRequest& request,
 }
 
 // Without PATH, TL.COM is looked for on the images: the one found is opened; several are
-// listed, for the user to name one. Nonzero when the run ends here.
-int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argument) {
+// listed, and a session asks which one to open, a command asks for PATH. Nonzero when the
+// run ends here.
+int findProgram(dz::image::ImageDos& images, std::optional<std::string>& argument, bool ask) {
   std::vector<dz::FoundProgram> found = dz::recognisedPrograms(images, images.findNamed("TL.COM"));
   if (found.size() == 1) argument = dz::directoryOf(found.front().path);
   if (found.size() <= 1) return 0;
   std::fprintf(stderr, "dudazavu: the images hold more than one TOLVANE program file:\n");
-  for (const dz::FoundProgram& program : found) {
-    std::fprintf(stderr, "  %s  (%s)\n", dz::settings::printable(program.path).c_str(),
-                 std::string(program.label).c_str());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::string number = ask ? std::to_string(i + 1) + "  " : "";
+    std::fprintf(stderr, "  %s%s  (%s)\n", number.c_str(),
+                 dz::settings::printable(found[i].path).c_str(),
+                 std::string(found[i].label).c_str());
+  }
+  if (ask) {
+    std::fprintf(stderr, "Open which one? Its number and Enter; Enter alone leaves: ");
+    std::fflush(stderr);
+    char line[32] = {};
+    std::size_t chosen = 0;
+    if (std::fgets(line, sizeof line, stdin)) chosen = std::strtoul(line, nullptr, 10);
+    if (chosen >= 1 && chosen <= found.size()) {
+      argument = dz::directoryOf(found[chosen - 1].path);
+      return 0;
+    }
+    return 1;
   }
   std::fprintf(stderr, "Name the directory of one as PATH, such as '%s'.\n",
                dz::settings::printable(dz::directoryOf(found.front().path)).c_str());
@@ -264,7 +286,8 @@ int main(int argc, char** argv) {
       return status;
     }
     if (!argument && !images->drives().empty()) {
-      if (int refused = findProgram(*images, argument); refused != 0) return refused;
+      bool ask = request.mode == dz::Mode::Run;
+      if (int refused = findProgram(*images, argument, ask); refused != 0) return refused;
     }
   }
   if (request.mode != dz::Mode::Run) {

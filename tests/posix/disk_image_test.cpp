@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,6 +192,19 @@ std::vector<std::uint8_t> savedOnHost(std::string_view version,
   return readHostFile(tl);
 }
 
+// The main menu names the file on row 13 and offers the colours where the version has them.
+void expectMenuOn(const Launch& launch, const std::string& path, const std::string& what,
+                  bool colours = true) {
+  PtySession session(launch);
+  ASSERT_TRUE(session.settle()) << what << session.screen().dump();
+  VtScreen& s = session.screen();
+  EXPECT_EQ(s.text(13, 2, 13 + static_cast<int>(path.size()) + 1), "Configuring: " + path + " ")
+      << what << s.dump();
+  EXPECT_EQ(s.row(4).find("Set colors") != std::string::npos, colours) << what << s.dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0) << what;
+}
+
 class DiskImages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -285,6 +299,17 @@ TEST_F(DiskImages, ImportWritesTheSettingsIntoTheImage) {
   EXPECT_EQ(code, 0) << errors;
   expectOnlyTlComChanged(dir, image, imageBefore, tlBefore,
                          withFirstPrinterCodeEscBang(*sample::buildSampleFile("3.00")), "import");
+
+  // The settings text never replaces the image itself.
+  const std::vector<std::uint8_t> imported = bytesOf(image.file);
+  auto [refused, why] = runWithoutTerminal(
+      {"--export", "-o", image.file, "--force", "--image", image.file, "D:\\TOLVANE"});
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(why,
+            "dudazavu: refusing to write the settings text over the disk image that holds "
+            "TL.COM: " +
+                image.file + "\n");
+  EXPECT_EQ(bytesOf(image.file), imported);
 }
 
 // The menu shows the DOS path on the image, given as PATH or found without one.
@@ -295,13 +320,22 @@ TEST_F(DiskImages, TheMenuShowsTheDosPathGivenOrFound) {
   for (bool given : {true, false}) {
     Launch launch{{"--image", image.file}, {}};
     if (given) launch.args.push_back("C:\\TOLVANE");
-    PtySession session(launch);
-    ASSERT_TRUE(session.settle()) << session.screen().dump();
-    VtScreen& s = session.screen();
-    EXPECT_EQ(s.text(13, 2, 31), "Configuring: C:\\TOLVANE\\TL.COM ") << given << s.dump();
-    session.send(kAltX);
-    EXPECT_EQ(session.finish().code, 0);
+    expectMenuOn(launch, "C:\\TOLVANE\\TL.COM", given ? "given" : "searched");
   }
+}
+
+// An imgmount line of the user's DOSBox configuration gives its drive the image's volume.
+TEST_F(DiskImages, AnImgmountLineOfTheDosboxConfigurationMapsItsDrive) {
+  TempDir dir;
+  Image image = layouts()[0].make(dir);
+  fill(dir, image, "2.51");
+  std::filesystem::create_directories(dir / ".dosbox");
+  std::ofstream(dir / ".dosbox/dosbox-0.74-3.conf")
+      << "[autoexec]\nimgmount d ~/disk.img -t floppy -fs fat\nd:\n";
+  Launch launch{{"D:\\TOLVANE"}, {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir / ".config"}}};
+  launch.cwd = dir.path();
+  launch.findsDrives = true;
+  expectMenuOn(launch, "D:\\TOLVANE\\TL.COM", "2.51, which has no colours", false);
 }
 
 TEST_F(DiskImages, SeveralProgramsFoundAreListedForTheUserToChoose) {
@@ -343,6 +377,27 @@ TEST_F(DiskImages, OtherFormatsAreRefusedWithTheCommandThatConvertsThem) {
         << f.name;
     EXPECT_EQ(bytesOf(file), before) << f.name;
   }
+}
+
+// A session asks which one to open, and opens the one typed.
+TEST_F(DiskImages, OfSeveralProgramsFoundASessionOpensTheOneChosen) {
+  TempDir dir;
+  Image image = layouts()[0].make(dir);
+  fill(dir, image, "3.00");
+  dir.write("OLD.COM", *sample::buildSampleFile("2.51"));
+  ASSERT_EQ(sh("mcopy -i " + image.mtools() + " " + (dir / "OLD.COM") + " ::OLD/TL.COM"), 0);
+  PtySession session(Launch{{"--image", image.file}, {}});
+  auto asked = [](const VtScreen& s) {
+    return s.row(2).find("2  A:\\OLD\\TL.COM  (2.51)") != std::string::npos &&
+           s.row(3).starts_with("Open which one?");
+  };
+  ASSERT_TRUE(session.waitFor(asked)) << session.screen().dump();
+  session.send("2\r");
+  ASSERT_TRUE(session.settle()) << session.screen().dump();
+  EXPECT_EQ(session.screen().text(13, 2, 27), "Configuring: A:\\OLD\\TL.COM ")
+      << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0);
 }
 
 // Another process holds a lock on the image, as QEMU does on the images it runs: the program

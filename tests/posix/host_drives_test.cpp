@@ -31,16 +31,16 @@ class ScopedVariable {
 };
 
 // A home directory with a folder mounted as C: and TL.COM in it, the working directory in
-// `work`, and no other drive setting.
+// `cwd`, and no other drive setting.
 class HostDrives : public ::testing::Test {
  protected:
   HostDrives()
       : home_("HOME", dir_.path()),
         config_("XDG_CONFIG_HOME", std::nullopt),
         drives_("DUDAZAVU_DRIVES", std::nullopt),
-        in_(dir_.mkdir("work"), dir_ / "work") {
+        in_(dir_.mkdir("cwd"), dir_ / "cwd") {
     dir_.mkdir("dos/TOLVANE");
-    dir_.mkdir("work/games");
+    dir_.mkdir("cwd/games");
     dir_.write("dos/TOLVANE/TL.COM", {0xE9});
     root_ = *hostFolderOf(dir_.path());
   }
@@ -58,27 +58,28 @@ class HostDrives : public ::testing::Test {
 
 TEST_F(HostDrives, ComeFromTheMountsOfTheConfigurationWithHomeAndWorkingDirectoryResolved) {
   writeConfig(".dosbox/dosbox-0.74-3.conf",
-              "[autoexec]\nmount c ~/dos\nmount d games\nimgmount e disk.img -t hdd\n");
+              "[autoexec]\nmount c ~/dos\nmount d games\nimgmount e disk.img -t hdd\nmount z ~\n");
   writeConfig(".dosbox/dosbox-0.74.conf", "[autoexec]\nmount c /nothing\n");
   DriveSetup setup = hostDriveSetup({});
   EXPECT_TRUE(setup.notes.empty());
   EXPECT_EQ(setup.source, dir_ / ".dosbox/dosbox-0.74-3.conf");
   ASSERT_NE(setup.drives.folderOf(3), nullptr);
   EXPECT_EQ(setup.drives.folderOf(3)->path, root_ + "/dos");
-  EXPECT_EQ(setup.drives.folderOf(4)->path, root_ + "/work/games");
+  EXPECT_EQ(setup.drives.folderOf(4)->path, root_ + "/cwd/games");
   const MappedDrive* e = setup.drives.find(5);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(std::get<DiskImage>(e->backing).images,
-            std::vector<std::string>{root_ + "/work/disk.img"});
+            std::vector<std::string>{root_ + "/cwd/disk.img"});
   EXPECT_EQ(e->origin, dir_ / ".dosbox/dosbox-0.74-3.conf:4");
+  EXPECT_EQ(setup.drives.find(26), nullptr);  // Z: stays the host's root
 }
 
 TEST_F(HostDrives, TakeTheWorkingDirectorysFileFirstAndTheXdgDirectoryOfTheNewerEmulator) {
   writeConfig(".config/dosbox/dosbox-staging.conf", "[autoexec]\nmount c ~/dos\nmount e ~\n");
-  writeConfig("work/dosbox.conf", "[autoexec]\nmount e games\n");
+  writeConfig("cwd/dosbox.conf", "[autoexec]\nmount e games\n");
   DriveSetup setup = hostDriveSetup({});
   EXPECT_EQ(setup.drives.folderOf(3)->path, root_ + "/dos");
-  EXPECT_EQ(setup.drives.folderOf(5)->path, root_ + "/work/games");
+  EXPECT_EQ(setup.drives.folderOf(5)->path, root_ + "/cwd/games");
 }
 
 TEST_F(HostDrives, FromABrokenConfigurationAreNoneWithANote) {
@@ -108,7 +109,16 @@ TEST_F(HostDrives, OfTheCommandLineOrTheEnvironmentReplaceTheConfiguration) {
     ScopedVariable variable("DUDAZAVU_DRIVES", "");
     EXPECT_TRUE(hostDriveSetup({}).drives.empty());
   }
+  {
+    // A variable that cannot be used is a note, and no drive.
+    ScopedVariable variable("DUDAZAVU_DRIVES", "C=~/dos;D");
+    DriveSetup setup = hostDriveSetup({});
+    EXPECT_TRUE(setup.drives.empty());
+    ASSERT_EQ(setup.notes.size(), 1u);
+    EXPECT_TRUE(setup.notes[0].starts_with("DUDAZAVU_DRIVES not used: ")) << setup.notes[0];
+  }
   EXPECT_FALSE(hostDriveSetup({"C=~/missing"}).refusal.empty());
+  EXPECT_FALSE(hostDriveSetup({"Z=~/dos"}).refusal.empty());
   EXPECT_FALSE(hostDriveSetup({"C"}).refusal.empty());
 }
 
@@ -126,7 +136,7 @@ TEST_F(HostDrives, GiveDosPathsTheirFolderAndHostPathsTheirLetter) {
   EXPECT_EQ(dos.hostPath(dir_ / "dos/TOLVANE/tl.com")->dosPath, "C:\\TOLVANE\\TL.COM");
   EXPECT_EQ(dos.hostPath(dir_ / "dos")->dosPath, "C:\\");
   // Outside every folder, the path keeps its place on Z:.
-  EXPECT_EQ(dos.hostPath(dir_ / "work")->dosPath, "Z:\\" + dosSpellingOf(root_) + "\\WORK");
+  EXPECT_EQ(dos.hostPath(dir_ / "cwd")->dosPath, "Z:\\" + dosSpellingOf(root_) + "\\CWD");
   EXPECT_EQ(dos.currentDrive(), 26);
   {
     test::WorkingDirectory in(dir_ / "dos/TOLVANE", dir_ / "dos/TOLVANE");

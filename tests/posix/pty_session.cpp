@@ -388,6 +388,10 @@ int PtySession::unreadInput() const {
   return unread;
 }
 
+std::string programUnderTest() {
+  return DZ_PROGRAM;
+}
+
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
                                                const std::string& output) {
   int err[2];

@@ -128,6 +128,9 @@ class PtySession {
   VtScreen screen_;
 };
 
+// The built program that the sessions run.
+std::string programUnderTest();
+
 // Runs the program with standard input from /dev/null and standard output into `output`; its
 // exit code and standard error.
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,

@@ -96,8 +96,9 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   EXPECT_EQ(r.term().text(2, 41, 3), "╔╩╦");  // 0xC9 0xCA 0xCB
 }
 
-// Glyph, colours and blink of every cell in the 16 ANSI colours, blanks included (a cursor on a
-// blank takes its colours on many terminals), and the cursor where it shows.
+// Glyph, colours and blink of every cell in the 16 ANSI colours, and the cursor where it shows.
+// Of a blank only the background and blink show, but where the cursor stands on one, its
+// foreground too: many terminals draw the cursor in the colours of its cell.
 ::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
   constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int row = 0; row < kScreenRows; ++row) {
@@ -109,8 +110,11 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
                     indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
       want.blink = (cell.attr & 0x80) != 0;
       CellLook got = term.cell(row, col);
-      if (got.text != want.text || got.bg != want.bg || got.fg != want.fg ||
-          got.blink != want.blink) {
+      bool blank = want.text == " ";
+      bool cursorOn =
+          image.cursor.row == row && image.cursor.col == col && image.look != CursorLook::Hidden;
+      if (got.text != want.text || got.bg != want.bg || got.blink != want.blink ||
+          ((!blank || cursorOn) && got.fg != want.fg)) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": " << got.text << " "
                << test::describe(got.fg) << " on " << test::describe(got.bg)
@@ -130,8 +134,9 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
   return ::testing::AssertionSuccess();
 }
 
-// As a monochrome display shows each cell: black on black as nothing, and otherwise the glyph
-// with bold, underline, reverse video and blink, blanks included.
+// As a monochrome display shows each cell: black on black as nothing, a blank as the default
+// background (bold and blink make no difference to it, but where the cursor stands on it), and
+// otherwise the glyph with bold, underline, reverse video and blink.
 ::testing::AssertionResult showsMonochrome(const VtScreen& term, const ScreenImage& image) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
@@ -143,9 +148,13 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
       want.reverse = (cell.attr & 0x77) == 0x70;
       want.bold = visible && (cell.attr & 0x08) != 0;
       want.blink = visible && (cell.attr & 0x80) != 0;
+      bool blank = want.text == " " && !want.underline && !want.reverse;
+      bool cursorOn =
+          image.cursor.row == row && image.cursor.col == col && image.look != CursorLook::Hidden;
       CellLook got = term.cell(row, col);
       if (got.text != want.text || got.underline != want.underline || got.reverse != want.reverse ||
-          got.bg != Colour{} || got.bold != want.bold || got.blink != want.blink) {
+          got.bg != Colour{} ||
+          ((!blank || cursorOn) && (got.bold != want.bold || got.blink != want.blink))) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": attribute " << int(cell.attr) << " shows "
                << got.text << (got.bold ? " bold" : "") << (got.underline ? " underlined" : "")
@@ -333,9 +342,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes, ::testing::ValuesIn(std::vector<Upd
     {"blinking blanks are written, not erased",
      0x07, {10, 10}, run({10, 10}, 20, {' ', 0x9E}), kHidden,
      "\x1b[93;44;5m \x1b[19b\x1b[?25l", Bytes::WithoutErase, kEverything},
-    {"a blank takes its foreground too, the cursor on it",
-     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x0E}), {10, 10}, "\x1b[93m\x1b[20X",
-     Bytes::AtMost, kEverything},
+    {"a blank's foreground does not show",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x0E}), kHidden, "\x1b[?25l", Bytes::AtMost,
+     kEverything},
+    {"but where the cursor stands on it",
+     0x07, {10, 10}, run({10, 10}, 20, {' ', 0x0E}), {10, 10}, "\x1b[93m \b", Bytes::AtMost,
+     kEverything},
     {"blanks to the end of the row",
      0x07, {10, 40}, run({10, 40}, 40, {' ', 0x17}), kHidden, "\x1b[44m\x1b[K\x1b[?25l",
      Bytes::AtMost, kEverything},
@@ -363,6 +375,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateBytes, ::testing::ValuesIn(std::vector<Upd
      Bytes::Exactly, kEverything},
 }));
 // clang-format on
+
+// A cursor moved onto a blank whose foreground the terminal does not show yet, and nothing else
+// changed: the blank is drawn again in its colours, on every terminal.
+TEST(Renderer, ACursorMovedOntoABlankShowsItsForeground) {
+  for (TerminalAbilities can : {kEverything, TerminalAbilities{}}) {
+    Rendering r(ColorMode::Ansi16, can);
+    for (Cell& cell : r.image.cells) cell = {' ', 0x17};
+    for (int col = 0; col < 80; ++col)
+      r.image.at(10, col) = {' ', static_cast<std::uint8_t>(0x10 | (col % 16))};
+    r.image.cursor = kHidden;
+    r.update();
+    for (int c : {0, 5, 6, 79, 40}) {
+      auto col = static_cast<std::uint8_t>(c);
+      r.image.cursor = {10, col};
+      std::string bytes = r.update();
+      EXPECT_TRUE(showsExactly(r.term(), r.image)) << int(col) << ": " << escaped(bytes);
+      // A move, the colour, the blank, back onto it; the first time the shape and visibility.
+      EXPECT_LE(bytes.size(), 24u) << escaped(bytes);
+    }
+  }
+}
 
 // Rows that moved down or up are moved on the terminal, within a region that keeps the rows
 // around them, and whatever the erase leaves in the rows opened is drawn over.
@@ -461,13 +494,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whether the terminal shows row `row` of the image, cell for cell as showsExactly has it.
 bool showsRow(const VtScreen& term, int termRow, const ScreenImage& image, int row) {
+  bool cursorRow = image.cursor.row == row && image.look != CursorLook::Hidden;
   constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int col = 0; col < kScreenCols; ++col) {
     Cell cell = image.at(row, col);
     int fg = cell.attr & 0x0F;
     CellLook got = term.cell(termRow, col);
+    bool fgShows = got.text != " " || (cursorRow && image.cursor.col == col);
     if (got.text != cp437::glyphUtf8(cell.ch) ||
-        got.fg != indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8]) ||
+        (fgShows && got.fg != indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8])) ||
         got.bg != indexed(ansiOfPc[(cell.attr >> 4) & 0x07]) || got.blink != (cell.attr >= 0x80)) {
       return false;
     }

@@ -224,6 +224,254 @@ TEST_F(Program, TheClosingMessageComesOnTheUsersScreen) {
        "dudazavu: try: give dudazavu the directory that holds TL.COM"}));
 }
 
+int resizeRequestsIn(const std::string& output) {
+  int count = 0;
+  for (std::size_t at = output.find(kResizeRequest); at != std::string::npos;
+       at = output.find(kResizeRequest, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// What a terminal shows: every cell's glyph, colours and blink, and the cursor.
+struct Shown {
+  std::vector<std::vector<CellLook>> rows;
+  int cursorRow;
+  int cursorCol;
+  bool cursorVisible;
+};
+
+Shown shownOn(const VtScreen& s, int rows) {
+  Shown shown{{}, s.cursorRow(), s.cursorCol(), s.cursorVisible()};
+  for (int row = 0; row < rows; ++row) {
+    shown.rows.emplace_back();
+    for (int col = 0; col < 80; ++col) shown.rows.back().push_back(s.cell(row, col));
+  }
+  return shown;
+}
+
+// The same glyphs, colours and blink; of a blank the foreground counts only under the cursor
+// (at `cursorCol`, or -1), the one place it shows.
+bool sameRow(const std::vector<CellLook>& a, const std::vector<CellLook>& b, int cursorCol) {
+  for (std::size_t col = 0; col < a.size() && col < b.size(); ++col) {
+    const CellLook& x = a[col];
+    const CellLook& y = b[col];
+    bool fgShows = x.text != " " || static_cast<int>(col) == cursorCol;
+    if (x.text != y.text || x.bg != y.bg || x.blink != y.blink || (fgShows && x.fg != y.fg)) {
+      return false;
+    }
+  }
+  return a.size() == b.size();
+}
+
+// Only blanks and the frame's vertical lines.
+bool spacerRow(const std::vector<CellLook>& row) {
+  return std::all_of(row.begin(), row.end(), [](const CellLook& c) {
+    return c.text == " " || c.text == "║" || c.text == "│";
+  });
+}
+
+// The smaller terminal shows every row of the whole one but spacers, in order, and the cursor
+// where the whole one has it.
+::testing::AssertionResult showsAllButSpacers(const Shown& whole, const Shown& small) {
+  std::size_t at = 0;
+  int cursorRow = -1;
+  for (std::size_t row = 0; row < whole.rows.size(); ++row) {
+    bool cursorHere = whole.cursorVisible && static_cast<int>(row) == whole.cursorRow;
+    if (at < small.rows.size() &&
+        sameRow(whole.rows[row], small.rows[at], cursorHere ? whole.cursorCol : -1)) {
+      if (static_cast<int>(row) == whole.cursorRow) cursorRow = static_cast<int>(at);
+      ++at;
+    } else if (!spacerRow(whole.rows[row])) {
+      return ::testing::AssertionFailure() << "row " << row << " is missing";
+    }
+  }
+  if (at != small.rows.size()) return ::testing::AssertionFailure() << "rows left over";
+  if (whole.cursorVisible != small.cursorVisible ||
+      (whole.cursorVisible &&
+       (small.cursorRow != cursorRow || small.cursorCol != whole.cursorCol))) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << small.cursorRow << "," << small.cursorCol << " instead of "
+           << cursorRow << "," << whole.cursorCol;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Keys as a terminal sends them, one at a time, through every screen of every editor: the
+// lists, each help screen, fields with typing and editing, a refused code and its error line,
+// the save questions, each preferences screen, every window of the colour editor, and the
+// transfer with its questions; then Alt-X.
+std::vector<std::string> everyScreen() {
+  const std::string down = "\x1b[B", up = "\x1b[A", left = "\x1b[D", right = "\x1b[C";
+  const std::string home = "\x1b[H", end = "\x1b[F", esc = "\x1b", enter = "\r";
+  std::vector<std::string> keys;
+  auto add = [&keys](const std::string& key, int times = 1) {
+    for (int i = 0; i < times; ++i) keys.push_back(key);
+  };
+  auto type = [&keys](std::string_view text) {
+    for (char c : text) keys.emplace_back(1, c);
+  };
+  // Printer codes.
+  type("1");
+  add(down, 4);
+  add(end);
+  add(home);
+  type("h");
+  add(esc);
+  add(enter);
+  type("1B 40 1B 45");
+  add(left, 3);
+  add("\x7f", 2);
+  type("46");
+  add(enter);
+  type("e1234");
+  add(enter);  // refused: the error line
+  add(enter);
+  type("1B,45");
+  add(enter);
+  type("s");
+  // Macros.
+  type("2");
+  add(down, 9);
+  add(up, 3);
+  type("h");
+  add(enter);
+  add(enter);
+  type("cd \\tolvane\\work");
+  add("\x1b[2~");
+  type("old");
+  add("\x1b[1;5D", 2);
+  add("\x1b[3~", 2);
+  add(enter);
+  add(esc);
+  type("xqn");  // the save question, answered no
+  // The three preferences screens and the save question.
+  type("31ddd");
+  add(enter);
+  type("2ovovq");
+  add(esc);
+  type("3sbsbs");
+  add(enter);
+  type("7xqy");
+  // Colours: help, then every window.
+  type("41h");
+  add(enter);
+  for (char window : std::string_view("2345")) {
+    type(std::string_view(&window, 1));
+    add(right, 3);
+    add(down, 2);
+    type("n");
+    add(left, 2);
+    type("e");
+    add(right);
+    if (window == '5') type("d");
+    add(window == '3' ? esc : enter);
+  }
+  type("s");
+  // The transfer: a missing file, then another version, and its questions.
+  type("c~/none.com");
+  add(enter);
+  add(enter);
+  type("~/old/tl.com");
+  add(enter);
+  type("yyny");
+  add(enter);
+  add("\x1bx");
+  return keys;
+}
+
+// At 80 x 24 and 80 x 23 every screen shows all its rows but spacers, and the session writes
+// TL.COM as at 80 x 25.
+TEST_F(Program, TwentyFourAndTwentyThreeRowsShowEveryScreenAndWriteTheSame) {
+  const std::vector<std::string> keys = everyScreen();
+  std::vector<Shown> whole;
+  std::vector<std::uint8_t> written;
+  for (int rows : {25, 24, 23}) {
+    sample("3.00");
+    dir_.mkdir("old");
+    dir_.write("old/tl.com", *sample::buildSampleFile("2.51"));
+    Launch launched = launch({{"HOME", dir_.path()}});
+    launched.rows = rows;
+    PtySession session(launched);
+    ASSERT_TRUE(session.settle()) << rows;
+    for (std::size_t i = 0; i <= keys.size(); ++i) {
+      if (i > 0) {
+        session.send(keys[i - 1]);
+        if (i == keys.size()) break;
+        ASSERT_TRUE(session.settle()) << rows << " rows, key " << i;
+      }
+      Shown shown = shownOn(session.screen(), rows);
+      if (rows == 25) {
+        whole.push_back(shown);
+      } else {
+        ASSERT_TRUE(showsAllButSpacers(whole[i], shown)) << rows << " rows, after key " << i << "\n"
+                                                         << session.screen().dump();
+      }
+    }
+    EXPECT_EQ(session.finish().code, 0) << rows;
+    EXPECT_EQ(resizeRequestsIn(session.output()), 0) << rows;
+    std::vector<std::uint8_t> file = readHostFile(dir_ / "TL.COM");
+    if (rows == 25) {
+      written = file;
+      EXPECT_NE(written, *sample::buildSampleFile("3.00"));
+    } else {
+      EXPECT_EQ(file, written) << rows;
+    }
+  }
+}
+
+// In tmux with its status line on, in an 80 x 25 window: the program's pane has 24 rows. A
+// printer code is edited and saved, and the session ends with Alt-X. What the program does
+// cannot be seen through tmux, so each key waits for what it shows.
+TEST_F(Program, RunsInTmuxWithItsStatusLineToTheEnd) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux here";
+  sample("3.00");
+  std::vector<std::uint8_t> before = readHostFile(dir_ / "TL.COM");
+  // A server of its own, ended with the test whatever happens.
+  struct Server {
+    std::string dir;
+    ~Server() {
+      (void)std::system(("TMUX_TMPDIR=" + dir + " tmux -L dz kill-server 2>/dev/null").c_str());
+    }
+  } server{dir_.path()};
+  Launch inTmux = launch({{"TMUX_TMPDIR", dir_.path()}});
+  inTmux.args = {"-f", "/dev/null", "-L", "dz", "new-session", programUnderTest(), dir_.path()};
+  Surroundings around;
+  around.program = "tmux";
+  PtySession session(inTmux, around);
+  auto rowWith = [](const VtScreen& s, const std::string& text) {
+    for (int row = 0; row < 25; ++row) {
+      if (s.row(row).find(text) != std::string::npos) return row;
+    }
+    return -1;
+  };
+  auto shows = [&](const std::string& text) {
+    return session.waitFor([&](const VtScreen& s) { return rowWith(s, text) >= 0; });
+  };
+  ASSERT_TRUE(shows("Configure What:")) << session.screen().dump();
+  EXPECT_NE(session.screen().row(24).find("dudazavu"), std::string::npos)
+      << "no status line: " << session.screen().dump();
+  session.send("1");
+  ASSERT_TRUE(shows("Enter 00 to disable function.")) << session.screen().dump();
+  session.send("\r");
+  ASSERT_TRUE(session.waitFor([&](const VtScreen& s) {
+    return s.cursorRow() == rowWith(s, "New Codes:");
+  })) << session.screen().dump();
+  std::string typed;
+  for (char c : std::string_view("1B 21")) {
+    session.send(std::string(1, c));
+    typed += c;
+    ASSERT_TRUE(shows("New Codes: " + typed)) << session.screen().dump();
+  }
+  session.send("\r");
+  ASSERT_TRUE(shows("CHAR:   ←   !")) << session.screen().dump();
+  session.send("s");
+  ASSERT_TRUE(shows("Configure What:")) << session.screen().dump();
+  session.send(kAltX);
+  EXPECT_EQ(session.finish().code, 0) << session.screen().dump();
+  EXPECT_EQ(readHostFile(dir_ / "TL.COM"), withFirstPrinterCodeEscBang(before));
+}
+
 TEST_F(Program, UnknownVersionGives100AndTheHints) {
   std::vector<std::uint8_t> bytes = *sample::buildSampleFile("3.00");
   bytes[1] = 0x12;
@@ -717,12 +965,7 @@ const std::string kEnlarge = "Enlarge the terminal to 80 x 23 to go on.";
 const std::string kQuitKeysThere = "In the main menu, F10 or Ctrl-C quits.";
 
 int resizeRequests(const PtySession& session) {
-  int count = 0;
-  for (std::size_t at = session.output().find(kResizeRequest); at != std::string::npos;
-       at = session.output().find(kResizeRequest, at + 1)) {
-    ++count;
-  }
-  return count;
+  return resizeRequestsIn(session.output());
 }
 
 TEST_F(Program, SmallWindowAtStartWaitsWithTheMessageAndOpensTheMenuOnceResized) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/image/image_dos.h"
 #include "platform/win32/host_names.h"
 #include "sample_file.h"
+#include "support/fat_builder.h"
 #include "target/target_file.h"
 
 namespace dz::win32 {
@@ -291,6 +293,66 @@ TEST_F(WindowsDir, SettingsFilesAreWrittenNewOrReplacedWhole) {
     FindClose(listing);
   }
   EXPECT_EQ(names, 2);
+}
+
+// --force through a symbolic link replaces the file it names and keeps the link; a link to a
+// missing file is refused, and nothing is made or removed.
+TEST_F(WindowsDir, ALinkIsWrittenThroughAndNeverReplaced) {
+  std::wstring real = write(L"real.toml", {'o', 'l', 'd'});
+  std::wstring link = path(L"link.toml");
+  std::wstring dangling = path(L"dangling.toml");
+  // Wine answers success and makes no link that its own calls see.
+  if (!CreateSymbolicLinkW(link.c_str(), real.c_str(), 0) ||
+      !CreateSymbolicLinkW(dangling.c_str(), path(L"missing.toml").c_str(), 0) ||
+      GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  files_.push_back(link);
+  files_.push_back(dangling);
+  std::string whyNot;
+  ASSERT_TRUE(host::writeTextFile(dosOf(link), "new", true, whyNot)) << whyNot;
+  EXPECT_EQ(contents(real), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(host::writeTextFile(dosOf(dangling), "new", true, whyNot));
+  EXPECT_EQ(whyNot, "it is a symbolic link to a file that does not exist; name that file instead");
+  EXPECT_TRUE(GetFileAttributesW(dangling.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_FALSE(exists(path(L"missing.toml")));
+}
+
+// A floppy image on a Windows drive: its TL.COM read and written in place through the image
+// drive, and no byte of the image changed but that file's.
+TEST_F(WindowsDir, AFloppyImageIsADriveWrittenOnlyInItsFile) {
+  const std::vector<std::uint8_t> program = *sample::buildSampleFile("3.00");
+  test::BuiltVolume floppy = test::buildVolume(test::Fat::Fat12, {{"TOLVANE\\TL.COM", program}});
+  std::wstring image = write(L"DOS.IMG", floppy.bytes);
+  std::string why;
+  int status = 0;
+  auto images =
+      image::ImageDos::mount(dos_, {{dosPath(L"DOS.IMG"), std::nullopt}}, false, why, status);
+  ASSERT_TRUE(images) << why;
+  OpenResult file = images->open("A:\\TOLVANE\\TL.COM", OpenMode::ReadWrite);
+  ASSERT_EQ(file.error, 0);
+  std::vector<std::uint8_t> header(7);
+  images->seek(file.handle, 0);
+  EXPECT_EQ(images->read(file.handle, header).count, 7u);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), program.begin()));
+  const std::vector<std::uint8_t> block = {0x1B, 0x21};
+  images->seek(file.handle, 0x6285);
+  EXPECT_EQ(images->write(file.handle, block).count, 2u);
+  EXPECT_EQ(images->close(file.handle), 0);
+
+  HANDLE h = CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  std::vector<std::uint8_t> after(floppy.bytes.size() + 1);
+  DWORD done = 0;
+  ReadFile(h, after.data(), static_cast<DWORD>(after.size()), &done, nullptr);
+  CloseHandle(h);
+  after.resize(done);
+  std::vector<std::uint8_t> expected = floppy.bytes;
+  std::uint64_t at = floppy.clusterStart(floppy.placed.at("TOLVANE\\TL.COM").firstCluster);
+  expected[at + 0x6285] = 0x1B;
+  expected[at + 0x6286] = 0x21;
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ namespace dz::image {
 
 namespace {
 
+// Far beyond any TOLVANE program file (a .COM file is at most 64 KB): a larger file is not
+// walked, so that a hostile size cannot make the chain's walk endless.
+constexpr std::uint32_t kLargestFile = 16u << 20;
+
 // Beyond any disk image; only a host that reads past every end would reach it.
 constexpr std::uint64_t kMostProbed = std::uint64_t{1} << 44;
 
@@ -68,6 +72,10 @@ std::string openFailure(std::uint16_t error) {
   }
 }
 
+std::string inUse(const std::string& image, const std::string& holder) {
+  return image + " is in use by " + (holder.empty() ? "another program" : holder);
+}
+
 bool isFloppyDisk(const Disk& disk) {
   return !disk.partitioned && disk.volumes.size() == 1 && disk.volumes[0].floppy;
 }
@@ -91,6 +99,9 @@ struct ImageDos::File {
   std::vector<std::uint32_t> chain;
   std::uint32_t position = 0;
   bool seekFailed = false;
+  bool vetted = false;      // no other file shares the chain
+  bool hostWrites = false;  // the image file is open for writing
+  FileIdentity hostIdentity;
   std::string path;
 };
 
@@ -130,7 +141,7 @@ std::unique_ptr<ImageDos> ImageDos::mount(Dos& host, const std::vector<ImageRequ
       return nullptr;
     }
     if (holder) {
-      why = request.name + " is in use by " + (holder->empty() ? "another program" : *holder) +
+      why = inUse(request.name, *holder) +
             ", which may hold its own copy of what the image holds: close the emulator first, "
             "or give --read-only to look at it without saving";
       status = dos_error::kAccessDenied;
@@ -261,7 +272,7 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
   if (!host_.canOpenForWriting(images_[drive->image].dosPath)) return false;
   // Read only, so that nothing is flushed; what a save checks of the whole volume is left
   // to the save.
-  OpenResult file = openInImage(*drive, path, OpenMode::Read, false);
+  OpenResult file = openInImage(*drive, path, OpenMode::Read);
   if (file.error != dos_error::kNone) return false;
   bool writable = !files_.at(file.handle)->entry.readOnly() && !lockHolder(file.handle);
   (void)close(file.handle);
@@ -269,7 +280,7 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
-  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode, true);
+  if (const Drive* drive = driveOf(path)) return openInImage(*drive, path, mode);
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
   OpenResult file = host_.open(path, mode);
   if (file.error != dos_error::kNone) return file;
@@ -278,13 +289,16 @@ OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
   return {handle, dos_error::kNone, file.identity};
 }
 
-OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode,
-                                 bool thorough) {
+OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, OpenMode mode) {
   Mounted& image = images_[drive.image];
   std::string shown = std::string(path) + " in " + image.name;
   if (writesFile(mode) && readOnly_) return {-1, dos_error::kAccessDenied};
-  OpenResult opened =
-      host_.open(image.dosPath, writesFile(mode) ? OpenMode::ReadWrite : OpenMode::Read);
+  // Read only until something is written: a handle that writes is flushed when it closes,
+  // and most opens only read.
+  if (writesFile(mode) && !host_.canOpenForWriting(image.dosPath)) {
+    return {-1, dos_error::kAccessDenied};
+  }
+  OpenResult opened = host_.open(image.dosPath, OpenMode::Read);
   if (opened.error != dos_error::kNone) return opened;
   auto fail = [&](std::uint16_t error, std::string complaint = {}) {
     (void)host_.close(opened.handle);
@@ -298,9 +312,9 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   std::uint64_t replaced = static_cast<std::uint64_t>(generation - image.identities.begin());
   if (writesFile(mode)) {
     if (std::optional<std::string> holder = host_.lockHolder(opened.handle)) {
-      return fail(dos_error::kAccessDenied,
-                  image.name + " is in use by " + (holder->empty() ? "another program" : *holder) +
-                      ": nothing was written to it; close the emulator first");
+      return fail(dos_error::kAccessDenied, inUse(image.name, *holder) +
+                                                ": nothing was written to it; close the emulator "
+                                                "first");
     }
   }
   HostBytes bytes(host_, opened.handle);
@@ -321,22 +335,18 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   }
   if (entry->directory() || names.empty()) return fail(dos_error::kAccessDenied);
   if (writesFile(mode) && entry->readOnly()) return fail(dos_error::kAccessDenied);
+  if (entry->size > kLargestFile) {
+    return fail(kUnreadable, shown + " is " + std::to_string(entry->size) +
+                                 " bytes long, more than a program file of DOS can be");
+  }
   std::optional<std::vector<std::uint32_t>> chain =
       reader.fileChain(entry->firstCluster, entry->size, why);
   if (!chain) {
     return fail(kUnreadable, shown + " has " + why + ": nothing was written to the image");
   }
-  if (writesFile(mode) && thorough && !chain->empty()) {
-    std::optional<bool> shared = reader.shared(*chain, entry->at, why);
-    if (!shared) return fail(kUnreadable, image.name + ": " + why + "; nothing was written");
-    if (*shared) {
-      return fail(kUnreadable, shown +
-                                   " shares clusters with another file (a cross-link): "
-                                   "nothing was written to the image");
-    }
-  }
   auto file = std::make_unique<File>();
   file->host = opened.handle;
+  file->hostIdentity = opened.identity;
   file->image = drive.image;
   file->mode = mode;
   file->volume = *volume;
@@ -368,6 +378,26 @@ bool ImageDos::seekFar(int handle, std::uint64_t offset) {
   return !file.seekFailed;
 }
 
+// Moves `count` bytes from the file's position through its clusters, a piece for each
+// cluster, each at its own offset in the image.
+template <typename Move>
+TransferResult ImageDos::inChain(File& file, std::size_t count, Move move) {
+  std::uint32_t clusterBytes = file.volume.clusterBytes();
+  std::size_t done = 0;
+  while (done < count) {
+    std::uint32_t at = file.position;
+    std::uint32_t within = at % clusterBytes;
+    std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
+    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
+    if (!host_.seekFar(file.host, offset)) return {done, 25};
+    TransferResult r = move(done, piece);
+    done += r.count;
+    file.position += static_cast<std::uint32_t>(r.count);
+    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
+  }
+  return {done, dos_error::kNone};
+}
+
 TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
   if (auto host = hostHandles_.find(handle); host != hostHandles_.end()) {
     return host_.read(host->second, into);
@@ -379,20 +409,9 @@ TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
   std::size_t count = file.position >= file.entry.size
                           ? 0
                           : std::min<std::size_t>(into.size(), file.entry.size - file.position);
-  std::uint32_t clusterBytes = file.volume.clusterBytes();
-  std::size_t done = 0;
-  while (done < count) {
-    std::uint32_t at = file.position;
-    std::uint32_t within = at % clusterBytes;
-    std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
-    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, 25};
-    TransferResult r = host_.read(file.host, into.subspan(done, piece));
-    done += r.count;
-    file.position += static_cast<std::uint32_t>(r.count);
-    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
-  }
-  return {done, dos_error::kNone};
+  return inChain(file, count, [&](std::size_t done, std::size_t piece) {
+    return host_.read(file.host, into.subspan(done, piece));
+  });
 }
 
 TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
@@ -405,6 +424,24 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
   if (file.seekFailed) return {0, 25};
   // In place only, as on the host: nothing that would reach past the end.
   if (std::uint64_t{file.position} + from.size() > file.entry.size) return {0, dos_error::kNone};
+  if (!file.hostWrites) {
+    OpenResult writing = host_.open(images_[file.image].dosPath, OpenMode::ReadWrite);
+    if (writing.error != dos_error::kNone) return {0, writing.error};
+    if (writing.identity != file.hostIdentity) {
+      (void)host_.close(writing.handle);
+      complain(images_[file.image].name + " was replaced while it was open: nothing was written");
+      return {0, dos_error::kNone};
+    }
+    (void)host_.close(file.host);
+    file.host = writing.handle;
+    file.hostWrites = true;
+  }
+  // An emulator started since the open holds its own picture of the volume.
+  if (std::optional<std::string> holder = host_.lockHolder(file.host)) {
+    complain(inUse(images_[file.image].name, *holder) +
+             ": nothing was written to it; close the emulator first");
+    return {0, dos_error::kAccessDenied};
+  }
   // The directory entry must still name this file, with this chain and size.
   std::array<std::uint8_t, 32> raw{};
   HostBytes bytes(host_, file.host);
@@ -416,25 +453,35 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
     complain(file.path + " changed in the image while it was open: nothing more was written");
     return {0, dos_error::kNone};
   }
-  std::uint32_t clusterBytes = file.volume.clusterBytes();
-  std::size_t done = 0;
-  while (done < from.size()) {
-    std::uint32_t at = file.position;
-    std::uint32_t within = at % clusterBytes;
-    std::size_t piece = std::min<std::size_t>(from.size() - done, clusterBytes - within);
-    std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, 25};
-    TransferResult r = host_.write(file.host, from.subspan(done, piece));
-    done += r.count;
-    file.position += static_cast<std::uint32_t>(r.count);
-    if (r.error != dos_error::kNone || r.count != piece) return {done, r.error};
+  // Before the first write, the whole volume: another file that begins in the chain, or
+  // whose chain runs into it, would be written too. This reads every directory and the FAT,
+  // so it waits until something is to be written.
+  if (!file.vetted && !file.chain.empty()) {
+    FatReader reader(bytes, file.volume);
+    std::string why;
+    std::optional<bool> shared = reader.shared(file.chain, file.entry.at, why);
+    if (!shared) {
+      complain(images_[file.image].name + ": " + why + "; nothing was written");
+      return {0, kUnreadable};
+    }
+    if (*shared) {
+      complain(file.path +
+               " shares clusters with another file (a cross-link): nothing was "
+               "written to the image");
+      return {0, kUnreadable};
+    }
   }
+  file.vetted = true;
+  TransferResult moved = inChain(file, from.size(), [&](std::size_t done, std::size_t piece) {
+    return host_.write(file.host, from.subspan(done, piece));
+  });
+  if (moved.error != dos_error::kNone || moved.count != from.size()) return moved;
   // Each write reaches the image file's disk before the next: an emulator started meanwhile
   // reads what was written.
   if (std::uint16_t failed = host_.flush(file.host); failed != dos_error::kNone) {
     return {0, failed};
   }
-  return {done, dos_error::kNone};
+  return moved;
 }
 
 std::uint16_t ImageDos::flush(int handle) {
@@ -443,7 +490,7 @@ std::uint16_t ImageDos::flush(int handle) {
   }
   auto it = files_.find(handle);
   if (it == files_.end()) return 6;
-  return writesFile(it->second->mode) ? host_.flush(it->second->host) : dos_error::kNone;
+  return it->second->hostWrites ? host_.flush(it->second->host) : dos_error::kNone;
 }
 
 std::uint16_t ImageDos::close(int handle) {
@@ -455,7 +502,7 @@ std::uint16_t ImageDos::close(int handle) {
   auto it = files_.find(handle);
   if (it == files_.end()) return 6;
   int h = it->second->host;
-  bool written = writesFile(it->second->mode);
+  bool written = it->second->hostWrites;
   files_.erase(it);
   std::uint16_t failed = host_.close(h);
   return written ? failed : dos_error::kNone;

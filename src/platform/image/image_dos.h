@@ -80,9 +80,10 @@ class ImageDos final : public Dos {
   struct File;
   ImageDos(Dos& host, bool readOnly);
   [[nodiscard]] const Drive* driveOf(std::string_view path) const;
-  // Thorough: also checks that no other file shares the chain, which reads every directory.
-  OpenResult openInImage(const Drive& drive, std::string_view path, OpenMode mode, bool thorough);
+  OpenResult openInImage(const Drive& drive, std::string_view path, OpenMode mode);
   void complain(std::string text);
+  template <typename Move>
+  TransferResult inChain(File& file, std::size_t count, Move move);
 
   Dos& host_;
   bool readOnly_;

@@ -527,7 +527,9 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   });
   // Another writer that cut the file between the check and the write has had it grown again.
   struct stat after {};
-  if (fstat(handle, &after) != 0 || after.st_size != st.st_size) {
+  if (fstat(handle, &after) != 0) {
+    moved.error = dosErrorOf(errno);
+  } else if (after.st_size != st.st_size) {
     moved.error = dos_error::kSizeChanged;
   } else if (it->second.madeByChange) {
     ownWrites_[{it->second.device, it->second.inode}] = {after.st_ctim, it->second.made};

@@ -59,6 +59,12 @@ std::string imageFileOf(std::string_view typed) {
 bool addAssignments(const std::vector<DriveAssignment>& list, const std::string& origin,
                     DriveSetup& setup, std::string& whyNot) {
   for (const DriveAssignment& a : list) {
+    // Z: stays the host's root, so that every host path has a drive and none falls back to
+    // another file; DOSBox keeps Z: for itself too.
+    if (a.drive == kHostDrive) {
+      whyNot = "drive Z: is the host's root here; give the folder another letter";
+      return false;
+    }
     std::optional<std::string> folder = hostFolderOf(a.folder);
     if (!folder) {
       whyNot = "the folder of drive " + std::string(1, driveLetter(a.drive)) + ": (" + a.folder +
@@ -74,6 +80,7 @@ bool addAssignments(const std::vector<DriveAssignment>& list, const std::string&
 
 void addMounts(const ConfigReading& reading, const std::string& file, DriveSetup& setup) {
   for (const ConfigMount& mount : reading.mounts) {
+    if (mount.drive == kHostDrive) continue;  // DOSBox's own drive, which it never mounts
     std::string origin = file + ":" + std::to_string(mount.line);
     switch (mount.kind) {
       case ConfigMount::Kind::Unmount:

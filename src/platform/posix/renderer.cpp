@@ -153,11 +153,21 @@ std::size_t stepsCost(int count, bool hasSingle) {
 // The longest cursor move there is: CSI rr ; cc H.
 constexpr int kLongestMove = 8;
 
-// Look keys. A blank's key holds its whole rendition (the cursor of many terminals takes the
-// colours of the cell it stands on, so a blank's foreground shows there); every other key its
-// glyph and style.
+// Look keys. Every key but a blank's holds its glyph and style. A blank's key holds what shows
+// of it, its background and blink (a blinking space may show on terminals that blink by
+// brightening the background), or in monochrome its underline or reverse video; where the
+// terminal's cursor stands on it, and for what the terminal shows, its whole rendition
+// (kExactBlank): many terminals draw the cursor in the colours of its cell.
 constexpr std::uint32_t kBlankLook = 0x10000;
 constexpr std::uint32_t kDefaultGround = 0x100;  // erased with no colour in force
+constexpr std::uint32_t kExactBlank = 0x200;
+
+bool monoUnderlined(std::uint8_t attr) {
+  return (attr & 0x77) == 0x01;
+}
+bool monoReversed(std::uint8_t attr) {
+  return (attr & 0x77) == 0x70;
+}
 
 }  // namespace
 
@@ -249,13 +259,25 @@ const std::string& Renderer::shownGlyph(Cell cell) const {
 std::uint32_t Renderer::lookOf(Cell cell) const {
   bool space = glyphClass_[cell.ch] == glyphClass_[0x20];
   if (space || (mode_ == ColorMode::Monochrome && monoInvisible(cell.attr))) {
-    return blankIn(static_cast<Pen>(cell.attr));
+    return looseOf(blankIn(static_cast<Pen>(cell.attr)));
   }
   return static_cast<std::uint32_t>(glyphClass_[cell.ch] << 8 | styleClass_[cell.attr]);
 }
 
 std::uint32_t Renderer::blankIn(Pen pen) const {
-  return kBlankLook | styleClass_[static_cast<std::uint8_t>(pen)];
+  return kBlankLook | kExactBlank | styleClass_[static_cast<std::uint8_t>(pen)];
+}
+
+std::uint32_t Renderer::looseOf(std::uint32_t look) const {
+  if ((look & kBlankLook) == 0 || (look & kExactBlank) == 0) return look;
+  auto attr = static_cast<std::uint8_t>(look & 0xFF);
+  if (mode_ != ColorMode::Monochrome) return kBlankLook | (attr & 0xF0u);
+  if (monoUnderlined(attr) || monoReversed(attr)) return look & ~kExactBlank;
+  return kBlankLook | kDefaultGround;
+}
+
+bool Renderer::shows(std::uint32_t had, std::uint32_t want) const {
+  return had == want || ((want & kExactBlank) == 0 && looseOf(had) == want);
 }
 
 bool Renderer::isBlank(std::uint32_t look) const {
@@ -276,7 +298,12 @@ std::optional<std::uint32_t> Renderer::erasedLook(Pen pen) const {
 }
 
 bool Renderer::spaceShows(Pen pen, std::uint32_t look) const {
-  return pen != kUnknownPen && blankIn(pen) == look;
+  return pen != kUnknownPen && shows(blankIn(pen), look);
+}
+
+Renderer::Pen Renderer::withGround(Pen pen, std::uint8_t attr) const {
+  if (pen == kUnknownPen || mode_ == ColorMode::Monochrome) return kUnknownPen;
+  return (pen & 0x0F) | (attr & 0xF0);
 }
 
 // What the terminal shows and where it stands, to try two ways of updating it.
@@ -300,7 +327,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
   int first = -1;
   int last = -1;
   for (int col = 0; col < kScreenCols; ++col) {
-    if (want[col] == had[col]) continue;
+    if (shows(had[col], want[col])) continue;
     if (first < 0) first = col;
     last = col;
   }
@@ -310,7 +337,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
   std::array<Pen, kScreenCols + 1> nextPen{};
   nextPen[kScreenCols] = kUnknownPen;
   for (int col = kScreenCols - 1; col >= 0; --col) {
-    bool drawn = want[col] != had[col] && !isBlank(want[col]);
+    bool drawn = !shows(had[col], want[col]) && !isBlank(want[col]);
     nextPen[col] = drawn ? screen.at(row, col).attr : nextPen[col + 1];
   }
 
@@ -322,7 +349,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
   std::array<int, kScreenCols> gap{};  // the length of the run of unchanged cells it is in
   for (int col = 0; col < kScreenCols;) {
     int end = col;
-    while (end < kScreenCols && want[end] == had[end]) ++end;
+    while (end < kScreenCols && shows(had[end], want[end])) ++end;
     for (int c = col; c < end; ++c) gap[c] = end - col;
     col = end == col ? col + 1 : end;
   }
@@ -332,7 +359,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
     runEnd[col] = same ? runEnd[col + 1] : col + 1;
     repeatEnd[col] = std::min(runEnd[col], kScreenCols - 2);
     lastChange[col] = same && lastChange[col + 1] > col ? lastChange[col + 1]
-                      : want[col] != had[col]           ? col
+                      : !shows(had[col], want[col])     ? col
                                                         : -1;
   }
 
@@ -376,7 +403,7 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
   auto position = [&](int x) { return x < 0 ? at_ : Position{row, x}; };
 
   for (int col = first; col < kScreenCols; ++col) {
-    bool changed = want[col] != had[col];
+    bool changed = !shows(had[col], want[col]);
     Cell cell = screen.at(row, col);
     std::uint32_t look = want[col];
     bool blank = isBlank(look);
@@ -387,10 +414,11 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       if (col > last || (!changed && (s.x != col || gap[col] > kLongestMove))) continue;
       const std::size_t move = moveCost(position(s.x), row, col);
       // Pens that draw this cell: for a blank, any that shows the same background.
-      std::array<Pen, 3> pens{cell.attr, kUnknownPen, kUnknownPen};
+      std::array<Pen, 4> pens{cell.attr, kUnknownPen, kUnknownPen, kUnknownPen};
       if (blank) {
         if (spaceShows(s.pen, look)) pens[1] = s.pen;
         if (spaceShows(nextPen[col + 1], look)) pens[2] = nextPen[col + 1];
+        pens[3] = withGround(s.pen, cell.attr);
       }
       std::size_t glyphBytes = blank ? 1 : shownGlyph(cell).size();
       for (Pen pen : pens) {
@@ -413,9 +441,10 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
       int end = runEnd[col];
       bool toEnd = end == kScreenCols;
       if (!(can_.eraseChars || (toEnd && can_.eraseLine))) continue;
-      std::array<Pen, 3> erasers{s.pen, cell.attr, nextPen[end]};
+      std::array<Pen, 4> erasers{s.pen, cell.attr, nextPen[end], withGround(s.pen, cell.attr)};
       for (Pen pen : erasers) {
-        if (erasedLook(pen) != look) continue;
+        std::optional<std::uint32_t> erased = erasedLook(pen);
+        if (!erased || !shows(*erased, look)) continue;
         std::size_t bytes = toEnd && can_.eraseLine ? 3 : countedCost(end - col);
         Step::Kind kind =
             toEnd && downIsBlank && can_.eraseDown ? Step::Kind::EraseDown : Step::Kind::Erase;
@@ -444,11 +473,15 @@ Renderer::RowPlan Renderer::planRow(const ScreenImage& screen, const std::uint32
 
 void Renderer::writeRow(std::string& out, const ScreenImage& screen, const std::uint32_t* want,
                         int row, const RowPlan& plan) {
+  std::uint32_t* shown = &shown_[static_cast<std::size_t>(row * kScreenCols)];
   for (const Step& step : plan.steps) {
     moveTo(out, row, step.col);
     changeStyle(out, step.pen);
     Cell cell = screen.at(row, step.col);
-    const std::string& text = isBlank(want[step.col]) ? glyphs_[0x20] : shownGlyph(cell);
+    bool blank = isBlank(want[step.col]);
+    const std::string& text = blank ? glyphs_[0x20] : shownGlyph(cell);
+    // What the terminal then shows: a blank in the whole rendition it was drawn in.
+    std::uint32_t drawn = blank ? blankIn(step.pen) : want[step.col];
     switch (step.kind) {
       case Step::Kind::Print:
         out += text;
@@ -462,13 +495,16 @@ void Renderer::writeRow(std::string& out, const ScreenImage& screen, const std::
       case Step::Kind::Erase:
         out += step.end == kScreenCols && can_.eraseLine ? std::string("\x1b[K")
                                                          : counted(step.end - step.col, 'X');
+        drawn = erasedLook(step.pen).value_or(kBlankLook | kDefaultGround);
         break;
       case Step::Kind::EraseDown:
         out += "\x1b[J";
+        drawn = erasedLook(step.pen).value_or(kBlankLook | kDefaultGround);
+        std::fill(shown_.begin() + (row + 1) * kScreenCols, shown_.end(), drawn);
         break;
     }
+    std::fill(shown + step.col, shown + step.end, drawn);
   }
-  std::copy(want, want + kScreenCols, &shown_[static_cast<std::size_t>(row * kScreenCols)]);
 }
 
 // Clears the terminal, in the background that most blanks have where the erase keeps it.
@@ -479,7 +515,8 @@ void Renderer::clearScreen(std::string& out, const ScreenImage& screen) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(rows_ * kScreenCols); ++i) {
       std::uint32_t look = lookOf(screen.cells[i]);
       const Cell& cell = screen.cells[i];
-      if (isBlank(look) && erasedLook(cell.attr) == look) ++count[cell.attr];
+      std::optional<std::uint32_t> erased = erasedLook(cell.attr);
+      if (isBlank(look) && erased && shows(*erased, look)) ++count[cell.attr];
     }
     auto most = std::max_element(count.begin(), count.end());
     if (*most > 0) pen = static_cast<Pen>(most - count.begin());
@@ -496,38 +533,99 @@ std::string Renderer::update(const ScreenImage& screen) {
   Looks want = shown_;  // the rows below the terminal's never differ
   auto cells = static_cast<std::size_t>(rows_ * kScreenCols);
   for (std::size_t i = 0; i < cells; ++i) want[i] = lookOf(screen.cells[i]);
+  if (cursorShows(screen)) {
+    auto at = static_cast<std::size_t>(screen.cursor.row * kScreenCols + screen.cursor.col);
+    if (isBlank(want[at])) want[at] = blankIn(screen.cells[at].attr);
+  }
   std::string out;
   bool cleared = !valid_;
   if (cleared) clearScreen(out, screen);
   valid_ = true;
-  int stale = 0;
-  for (int row = 0; row < rows_; ++row) stale += rowIsShown(want, row) ? 0 : 1;
-  if (!can_.moveLines || stale < 2 || cleared) {
+  if (cleared) {
     drawRows(out, screen, want);
     showCursor(out, screen);
     return out;
   }
-  // Where rows of the screen moved up or down, moving them on the terminal and drawing the
-  // rest may be shorter than drawing them all.
+  int stale = 0;
+  for (int row = 0; row < rows_; ++row) stale += rowIsShown(want, row) ? 0 : 1;
+  // Other plans may be shorter than drawing row by row: where rows of the screen moved up or
+  // down, moving them on the terminal and drawing the rest; where a vertical line changed (a
+  // frame's sides in a new colour), drawing it down its column first. The shortest is taken,
+  // counting the way to the cursor after it.
   const Terminal before{at_, pen_, shown_};
+  std::string best;
+  Terminal after{};
+  std::size_t bestCost = 0;
+  bool tried = false;
+  auto offer = [&](std::string bytes) {
+    std::size_t cost =
+        bytes.size() +
+        (cursorShows(screen) ? moveCost(at_, screen.cursor.row, screen.cursor.col) : 0);
+    if (!tried || cost < bestCost) {
+      best = std::move(bytes);
+      bestCost = cost;
+      after = {at_, pen_, shown_};
+    }
+    tried = true;
+    at_ = before.at;
+    pen_ = before.pen;
+    shown_ = before.shown;
+  };
   std::string drawn;
   drawRows(drawn, screen, want);
-  const Terminal afterDrawing{at_, pen_, shown_};
-  at_ = before.at;
-  pen_ = before.pen;
-  shown_ = before.shown;
-  std::string moved;
-  if (moveRows(moved, want)) drawRows(moved, screen, want);
-  if (!moved.empty() && moved.size() < drawn.size()) {
-    out += moved;
-  } else {
-    out += drawn;
-    at_ = afterDrawing.at;
-    pen_ = afterDrawing.pen;
-    shown_ = afterDrawing.shown;
+  offer(std::move(drawn));
+  if (can_.moveLines && stale >= 2) {
+    std::string moved;
+    if (moveRows(moved, want)) {
+      drawRows(moved, screen, want);
+      offer(std::move(moved));
+    }
   }
+  std::string columns;
+  if (drawColumns(columns, screen, want)) {
+    drawRows(columns, screen, want);
+    offer(std::move(columns));
+  }
+  out += best;
+  at_ = after.at;
+  pen_ = after.pen;
+  shown_ = after.shown;
   showCursor(out, screen);
   return out;
+}
+
+bool Renderer::drawColumns(std::string& out, const ScreenImage& screen, const Looks& want) {
+  // Runs down a column of cells to draw that look alike (not blanks), long enough that the
+  // steps from one row to the next (a backspace and a line feed) beat a way into each row.
+  constexpr int kShortestRun = 3;
+  bool any = false;
+  // The last column is left out: after it a wrap may be pending.
+  for (int col = 0; col + 1 < kScreenCols; ++col) {
+    for (int row = 0; row < rows_;) {
+      auto at = [col](int r) { return static_cast<std::size_t>(r * kScreenCols + col); };
+      std::uint32_t look = want[at(row)];
+      int end = row;
+      while (end < rows_ && want[at(end)] == look && !isBlank(look) &&
+             !shows(shown_[at(end)], look)) {
+        ++end;
+      }
+      if (end - row < kShortestRun) {
+        row = std::max(end, row + 1);
+        continue;
+      }
+      any = true;
+      for (int r = row; r < end; ++r) {
+        Cell cell = screen.at(r, col);
+        moveTo(out, r, col);
+        changeStyle(out, cell.attr);
+        out += shownGlyph(cell);
+        at_.col = col + 1;
+        shown_[at(r)] = look;
+      }
+      row = end;
+    }
+  }
+  return any;
 }
 
 bool Renderer::moveRows(std::string& out, const Looks& want) {
@@ -542,7 +640,10 @@ bool Renderer::moveRows(std::string& out, const Looks& want) {
       if (rowIsShown(want, row)) continue;
       auto to = static_cast<std::size_t>(row * kScreenCols);
       auto from = static_cast<std::size_t>((row - d) * kScreenCols);
-      if (!std::equal(&want[to], &want[to] + kScreenCols, &shown_[from])) continue;
+      if (!std::equal(&want[to], &want[to] + kScreenCols, &shown_[from],
+                      [this](std::uint32_t w, std::uint32_t h) { return shows(h, w); })) {
+        continue;
+      }
       std::size_t drawnCells = 0;
       for (std::size_t i = to; i < to + kScreenCols; ++i) drawnCells += isBlank(want[i]) ? 0 : 1;
       if (drawnCells == 0) continue;
@@ -582,7 +683,8 @@ bool Renderer::moveRows(std::string& out, const Looks& want) {
 
 bool Renderer::rowIsShown(const Looks& want, int row) const {
   auto from = static_cast<std::size_t>(row * kScreenCols);
-  return std::equal(&want[from], &want[from] + kScreenCols, &shown_[from]);
+  return std::equal(&want[from], &want[from] + kScreenCols, &shown_[from],
+                    [this](std::uint32_t w, std::uint32_t h) { return shows(h, w); });
 }
 
 void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks& want) {
@@ -598,7 +700,7 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
            i < static_cast<std::size_t>((row + 1) * kScreenCols); ++i) {
         if (!common && isBlank(want[i])) common = want[i];
         uniform = uniform && want[i] == common;
-        anyStale = anyStale || want[i] != shown_[i];
+        anyStale = anyStale || !shows(shown_[i], want[i]);
       }
       if (uniform) blankBelow[row] = common;
       stale[row] = anyStale;
@@ -612,11 +714,7 @@ void Renderer::drawRows(std::string& out, const ScreenImage& screen, const Looks
                        blankBelow[row + 1] == wanted[kScreenCols - 1];
     RowPlan plan = planRow(screen, wanted, row, downIsBlank);
     writeRow(out, screen, wanted, row, plan);
-    if (plan.erasesDown) {
-      auto below = static_cast<std::ptrdiff_t>((row + 1) * kScreenCols);
-      std::copy(want.begin() + below, want.end(), shown_.begin() + below);
-      break;
-    }
+    if (plan.erasesDown) break;
   }
 }
 
@@ -715,10 +813,14 @@ void Renderer::moveTo(std::string& out, int row, int col) {
   at_ = {row, col};
 }
 
+bool Renderer::cursorShows(const ScreenImage& screen) const {
+  return screen.cursor.row < rows_ && screen.cursor.col < kScreenCols &&
+         screen.look != CursorLook::Hidden;
+}
+
 void Renderer::showCursor(std::string& out, const ScreenImage& screen) {
   ScreenPos pos = screen.cursor;
-  bool visible = pos.row < rows_ && pos.col < kScreenCols && screen.look != CursorLook::Hidden;
-  if (!visible) {
+  if (!cursorShows(screen)) {
     if (cursorVisible_ != false) out += "\x1b[?25l";
     cursorVisible_ = false;
     return;

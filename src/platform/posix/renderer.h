@@ -94,8 +94,15 @@ class Renderer {
   [[nodiscard]] const std::string& style(std::uint8_t attr) const;
   // Cells that look the same on the terminal share a key, whatever their bytes.
   [[nodiscard]] std::uint32_t lookOf(Cell cell) const;
-  // The key of a blank drawn with `pen`.
+  // The key of a blank drawn with `pen`, with its whole rendition.
   [[nodiscard]] std::uint32_t blankIn(Pen pen) const;
+  // The key of what shows of a blank where the cursor is not.
+  [[nodiscard]] std::uint32_t looseOf(std::uint32_t look) const;
+  // Whether a cell that the terminal shows as `had` shows `want`.
+  [[nodiscard]] bool shows(std::uint32_t had, std::uint32_t want) const;
+  // The pen in force with the background and blink of `attr`, for a blank of that attribute.
+  [[nodiscard]] Pen withGround(Pen pen, std::uint8_t attr) const;
+  [[nodiscard]] bool cursorShows(const ScreenImage& screen) const;
   [[nodiscard]] bool isBlank(std::uint32_t look) const;
   // The blank that an erase leaves with `pen` in force, if it is one of ours.
   [[nodiscard]] std::optional<std::uint32_t> erasedLook(Pen pen) const;
@@ -107,6 +114,8 @@ class Renderer {
   void drawRows(std::string& out, const ScreenImage& screen, const Looks& want);
   // Moves rows that are on the terminal but elsewhere; false where none are.
   bool moveRows(std::string& out, const Looks& want);
+  // Draws the runs of a look down a column; false where there are none.
+  bool drawColumns(std::string& out, const ScreenImage& screen, const Looks& want);
   [[nodiscard]] RowPlan planRow(const ScreenImage& screen, const std::uint32_t* want, int row,
                                 bool downIsBlank) const;
   void writeRow(std::string& out, const ScreenImage& screen, const std::uint32_t* want, int row,

@@ -60,6 +60,11 @@ bool isDirectory(const std::u16string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+BOOL WINAPI waitForTheEnd(DWORD) {
+  Sleep(INFINITE);
+  return TRUE;
+}
+
 bool isNotFound(DWORD error) {
   return dosErrorOf(error) == dos_error::kNotFound;
 }
@@ -113,6 +118,10 @@ std::optional<std::u16string> hostPathOf(std::string_view dosPath) {
 
 Win32Dos::~Win32Dos() {
   for (const auto& [id, file] : handles_) CloseHandle(file.file);
+}
+
+void Win32Dos::holdEndingSignals() {
+  SetConsoleCtrlHandler(waitForTheEnd, TRUE);
 }
 
 std::uint8_t Win32Dos::currentDrive() {
@@ -235,15 +244,27 @@ OpenResult Win32Dos::open(std::string_view path, OpenMode mode) {
 }
 
 void Win32Dos::seek(int handle, std::uint32_t offset) {
+  (void)seekFar(handle, offset);
+}
+
+bool Win32Dos::seekFar(int handle, std::uint64_t offset) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return;
+  if (it == handles_.end()) return false;
   LARGE_INTEGER to{};
-  to.QuadPart = offset;
+  to.QuadPart = static_cast<LONGLONG>(offset);
   it->second.seekError = 0;
-  if (!SetFilePointerEx(it->second.file, to, nullptr, FILE_BEGIN)) {
-    std::uint16_t error = dosErrorOf(GetLastError());
+  if (to.QuadPart < 0 || !SetFilePointerEx(it->second.file, to, nullptr, FILE_BEGIN)) {
+    std::uint16_t error = to.QuadPart < 0 ? 0 : dosErrorOf(GetLastError());
     it->second.seekError = error ? error : std::uint16_t{255};
   }
+  return it->second.seekError == 0;
+}
+
+std::optional<std::uint64_t> Win32Dos::fileSize(int handle) {
+  auto it = handles_.find(handle);
+  LARGE_INTEGER size{};
+  if (it == handles_.end() || !GetFileSizeEx(it->second.file, &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {

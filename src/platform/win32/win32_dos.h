@@ -39,10 +39,16 @@ class Win32Dos final : public Dos {
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
+  bool seekFar(int handle, std::uint64_t offset) override;
+  std::optional<std::uint64_t> fileSize(int handle) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  // Ctrl-C, Ctrl-Break and closing the console wait in the thread of their handler until the
+  // process ends, which a settings command does right after its writes and their report (a
+  // closed console still ends it a few seconds later); the exit code is then the command's.
+  void holdEndingSignals() override;
 
  private:
   // The file that a DOS path names, opened (never created nor truncated); the DOS error.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/win32/host_names.h"
 
 namespace dz::host {
@@ -63,13 +65,50 @@ std::optional<std::string> readTextFile(const std::string& path, std::string& wh
   return text;
 }
 
+namespace {
+
+// The file that a symbolic link names, which is replaced in its place: the link stays. The
+// path itself where it is no link; nothing, with the reason, for a link to a missing file.
+std::optional<std::string> linkedFile(const std::string& path, std::string& whyNot) {
+  std::u16string wide = widen(path);
+  DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    whyNot = "it is a symbolic link to a file that does not exist; name that file instead";
+    return std::nullopt;
+  }
+  std::vector<wchar_t> buffer(32768);
+  DWORD size = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (size == 0 || size >= buffer.size()) {
+    whyNot = reason(error);
+    return std::nullopt;
+  }
+  std::u16string final(reinterpret_cast<const char16_t*>(buffer.data()), size);
+  if (final.starts_with(u"\\\\?\\")) final.erase(0, 4);
+  std::optional<std::string> named = win32::narrow(final);
+  if (!named) whyNot = "the file it links to has a name that DOS cannot spell";
+  return named;
+}
+
+}  // namespace
+
 bool writeTextFile(const std::string& path, std::string_view text, bool replace,
                    std::string& whyNot) {
   // A file that is replaced stays whole until its successor is: the new text goes into a file
   // beside it, which then takes its name. A new file that could not be written whole goes
   // again, as a cut settings text would still import what it holds.
+  std::optional<std::string> target = replace ? linkedFile(path, whyNot) : path;
+  if (!target) return false;
   std::string written =
-      replace ? path + "." + std::to_string(GetCurrentProcessId()) + ".new" : path;
+      replace ? *target + "." + std::to_string(GetCurrentProcessId()) + ".new" : path;
   HANDLE file = openFile(written, GENERIC_WRITE, CREATE_NEW);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -91,7 +130,7 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
   CloseHandle(file);
   std::u16string from = widen(written);
   if (error == 0 && replace) {
-    std::u16string to = widen(path);
+    std::u16string to = widen(*target);
     if (!MoveFileExW(reinterpret_cast<const wchar_t*>(from.c_str()),
                      reinterpret_cast<const wchar_t*>(to.c_str()),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
