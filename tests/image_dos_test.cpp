@@ -379,6 +379,9 @@ TEST(ImageDosTest, HostileImagesAreRefusedAndNeverWritten) {
       {"TL.COM's chain longer than its size",
        spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, tl.entry + 28, 2000); }),
        "longer than its size", 101},
+      {"a TL.COM of 2 GB",
+       spoiled(floppy, [&](BuiltVolume& v) { put16(v.bytes, tl.entry + 30, 0x7FFF); }),
+       "more than a program file of DOS can be", 101},
       {"TL.COM's chain past the end",
        spoiled(floppy, [&](BuiltVolume& v) { v.setFat(tl.firstCluster, 0xFF0); }),
        "outside the volume", 101},
@@ -457,6 +460,41 @@ TEST(ImageDosTest, ALockedImageIsOnlyEverRead) {
       ASSERT_FALSE(mount.dos->complaints().empty());
       EXPECT_NE(mount.dos->complaints()[0].find("in use by another program"), std::string::npos);
     }
+  }
+}
+
+// The identity of TL.COM in an image is the image file's, the volume's, the first cluster's
+// and the size's: another image file in its place, or another TL.COM in the image, is never
+// written.
+TEST(ImageDosTest, AnotherImageOrAnotherTlComIsNeverWritten) {
+  const std::vector<std::uint8_t> program = test::sampleFile("3.00");
+  const BuiltVolume floppy = volumeWith(Fat::Fat12, program);
+  // The same TL.COM a cluster further on, as a copy made again would leave it.
+  const BuiltVolume moved =
+      test::buildVolume(Fat::Fat12, {{"TOLVANE\\A.TXT", {1}}, {std::string(kInImage), program}});
+  struct Change {
+    std::string what;
+    std::function<void(MemoryDos&)> change;
+  };
+  const std::vector<Change> changes = {
+      {"another image file with the same bytes",
+       [&](MemoryDos& d) { d.addFile(kImage, floppy.bytes); }},
+      {"TL.COM copied again into the image",
+       [&](MemoryDos& d) { d.overwriteFile(kImage, moved.bytes); }},
+  };
+  for (const Change& c : changes) {
+    MemoryMachine m;
+    m.dos.addFile(kImage, floppy.bytes);
+    Mount mount = mountImages(m.dos, {std::string(kImage)});
+    ASSERT_TRUE(mount.dos) << mount.why;
+    // Before the save's open, after start-up's and the editor's.
+    m.dos.beforeOpen(m.dos.opens() + 4, c.change);
+    for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
+    m.keyboard.press(key::kAltX);
+    test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
+    EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << c.what;
+    std::vector<std::uint8_t> after = m.dos.contents(kImage);
+    EXPECT_TRUE(after == floppy.bytes || after == moved.bytes) << c.what << ": written";
   }
 }
 

@@ -91,6 +91,7 @@ class HostConsole final : public dz::settings::Console {
     if (std::optional<std::string> image = images_ ? images_->imageOf(dosPath) : std::nullopt) {
       // The image file is what -o must not overwrite.
       targetHostPath_ = *image;
+      targetInImage_ = true;
       return std::string(dosPath) + " (" + dz::settings::printable(*images_->describe(dosPath)) +
              ")";
     }
@@ -103,12 +104,14 @@ class HostConsole final : public dz::settings::Console {
 
   const std::string& output() const { return output_; }
   const std::optional<std::string>& targetHostPath() const { return targetHostPath_; }
+  bool targetInImage() const { return targetInImage_; }
 
  private:
   const dz::DriveMap& drives_;
   const dz::image::ImageDos* images_;
   std::string output_;
   std::optional<std::string> targetHostPath_;
+  bool targetInImage_ = false;
 };
 
 int fail(const std::string& message) {
@@ -146,7 +149,10 @@ int runSettingsCommand(const dz::StartRequest& request, std::optional<std::strin
   if (!request.output || *request.output == "-") return print(console.output().c_str());
   const std::string& file = *request.output;
   if (console.targetHostPath() && dz::host::sameHostFile(file, *console.targetHostPath())) {
-    return fail("refusing to write the settings text over TL.COM itself: " + file);
+    return fail(
+        std::string("refusing to write the settings text over ") +
+        (console.targetInImage() ? "the disk image that holds TL.COM: " : "TL.COM itself: ") +
+        file);
   }
   std::string whyNot;
   if (!dz::host::writeTextFile(file, console.output(), request.force, whyNot)) {

@@ -299,6 +299,17 @@ TEST_F(DiskImages, ImportWritesTheSettingsIntoTheImage) {
   EXPECT_EQ(code, 0) << errors;
   expectOnlyTlComChanged(dir, image, imageBefore, tlBefore,
                          withFirstPrinterCodeEscBang(*sample::buildSampleFile("3.00")), "import");
+
+  // The settings text never replaces the image itself.
+  const std::vector<std::uint8_t> imported = bytesOf(image.file);
+  auto [refused, why] = runWithoutTerminal(
+      {"--export", "-o", image.file, "--force", "--image", image.file, "D:\\TOLVANE"});
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(why,
+            "dudazavu: refusing to write the settings text over the disk image that holds "
+            "TL.COM: " +
+                image.file + "\n");
+  EXPECT_EQ(bytesOf(image.file), imported);
 }
 
 // The menu shows the DOS path on the image, given as PATH or found without one.

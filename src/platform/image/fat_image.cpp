@@ -20,6 +20,8 @@ constexpr int kMostLogicalDrives = 64;
 constexpr std::uint64_t kLongestDirectory = 65536 * 32;
 constexpr int kDeepestSearch = 32;
 constexpr std::size_t kMostDirectoriesSearched = 10000;
+// More than anyone chooses from.
+constexpr std::size_t kMostFound = 64;
 
 std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -510,6 +512,12 @@ std::optional<std::vector<Entry>> FatReader::list(std::uint32_t directoryCluster
   std::vector<Entry> entries;
   std::array<std::uint8_t, 32> raw{};
   for (const Region& region : regions) {
+    // Directories that share their clusters could otherwise be read again and again.
+    if (region.bytes > directoryBudget_) {
+      why = "more directory entries than are looked through";
+      return std::nullopt;
+    }
+    directoryBudget_ -= region.bytes;
     for (std::uint64_t at = region.start; at + 32 <= region.start + region.bytes; at += 32) {
       if (!read(at, raw)) {
         why = "a directory cannot be read: the image may be truncated";
@@ -624,7 +632,7 @@ void FatReader::collect(std::uint32_t directoryCluster, const std::string& prefi
   std::string wanted = dosUpper(name);
   for (const Entry& e : *entries) {
     if (!e.directory()) {
-      if (dosUpper(e.name) == wanted) found.push_back(prefix + e.name);
+      if (dosUpper(e.name) == wanted && found.size() < kMostFound) found.push_back(prefix + e.name);
       continue;
     }
     if (depth >= kDeepestSearch || seen.size() >= kMostDirectoriesSearched) continue;

@@ -154,6 +154,8 @@ class FatReader {
   ImageBytes& bytes_;
   Volume volume_;
   std::map<std::uint64_t, std::vector<std::uint8_t>> sectors_;
+  // Directory bytes this reader may still read: a million entries.
+  std::uint64_t directoryBudget_ = std::uint64_t{32} << 20;
 };
 
 }  // namespace dz::image

@@ -9,6 +9,10 @@ namespace dz::image {
 
 namespace {
 
+// Far beyond any TOLVANE program file (a .COM file is at most 64 KB): a larger file is not
+// walked, so that a hostile size cannot make the chain's walk endless.
+constexpr std::uint32_t kLargestFile = 16u << 20;
+
 // Beyond any disk image; only a host that reads past every end would reach it.
 constexpr std::uint64_t kMostProbed = std::uint64_t{1} << 44;
 
@@ -331,6 +335,10 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   }
   if (entry->directory() || names.empty()) return fail(dos_error::kAccessDenied);
   if (writesFile(mode) && entry->readOnly()) return fail(dos_error::kAccessDenied);
+  if (entry->size > kLargestFile) {
+    return fail(kUnreadable, shown + " is " + std::to_string(entry->size) +
+                                 " bytes long, more than a program file of DOS can be");
+  }
   std::optional<std::vector<std::uint32_t>> chain =
       reader.fileChain(entry->firstCluster, entry->size, why);
   if (!chain) {
