@@ -209,9 +209,9 @@ test('a file changed since it was read is refused at the save', async () => {
   const rows = await screenRows(page);
   assert.match(rows[17], /ERROR - Not saved, replaced or moved: C:\\TL\.COM/, rows.join('\n'));
   assert.deepEqual(await privateFile(page, 'TL.COM'), other);
-  // Any key takes the error away; then leave without saving.
-  await press(page, 'x', 'x', 'n', K.altX.browser);
-  await sessionEnded(page);
+  // Any key takes the error away; leaving the editor without saving then ends the program.
+  await press(page, 'x', 'x', 'n');
+  assert.match(await sessionEnded(page), /exit code 102/);
   assert.deepEqual(await privateFile(page, 'TL.COM'), other);
   await page.close();
 });
