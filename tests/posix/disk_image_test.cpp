@@ -262,28 +262,38 @@ TEST_F(DiskImages, EveryEditorSavesIntoEveryKindOfImage) {
   }
 }
 
-TEST_F(DiskImages, TransfersIntoAnImageFromTheSameImageAndFromTheHost) {
+TEST_F(DiskImages, TransfersIntoAnImageFromTheSameImageAnotherAndTheHost) {
   const std::vector<std::uint8_t> source = *sample::buildSampleFile("2.51");
   std::vector<std::uint8_t> changed = source;
   for (std::size_t i = 0; i < 40; ++i) changed[0x47A1 + i] ^= 0x5A;  // its printer codes
   // The confirmation, then the three groups that 2.51 and 3.00 share.
   const std::vector<std::string> transfer = {"c", "SOURCE", "\r", "y", "y", "y", "y", "x"};
   const std::vector<std::uint8_t> expected = savedOnHost("3.00", transfer, changed);
-  for (bool fromHost : {false, true}) {
+  enum class From { SameImage, AnotherImage, Host };
+  for (From from : {From::SameImage, From::AnotherImage, From::Host}) {
+    const char* what = from == From::SameImage      ? "from the same image"
+                       : from == From::AnotherImage ? "from a floppy image"
+                                                    : "from the host";
     TempDir dir;
     Image image = layouts()[3].make(dir);
     fill(dir, image, "3.00");
     dir.write("SRC.COM", changed);
     ASSERT_EQ(sh("mcopy -i " + image.mtools() + " " + (dir / "SRC.COM") + " ::OLD/TL.COM"), 0);
+    std::string floppy = dir / "floppy.img";
+    ASSERT_EQ(sh("mkfs.fat -C -F 12 " + floppy + " 1440"), 0);
+    ASSERT_EQ(sh("mcopy -i " + floppy + " " + (dir / "SRC.COM") + " ::TL.COM"), 0);
     const std::vector<std::uint8_t> imageBefore = bytesOf(image.file);
+    const std::vector<std::uint8_t> floppyBefore = bytesOf(floppy);
     const std::vector<std::uint8_t> tlBefore = copiedOut(dir, image);
     std::vector<std::string> keys = transfer;
-    keys[1] = fromHost ? dir / "SRC.COM" : "C:\\OLD\\TL.COM";
-    Launch launch{{"--image", image.file, "C:\\TOLVANE"}, {}};
-    EXPECT_EQ(runKeys(launch, keys), 0) << fromHost;
-    expectOnlyTlComChanged(dir, image, imageBefore, tlBefore, expected,
-                           fromHost ? "from the host" : "from the same image");
-    EXPECT_EQ(copiedOut(dir, image, "::OLD/TL.COM"), changed);
+    keys[1] = from == From::SameImage      ? "C:\\OLD\\TL.COM"
+              : from == From::AnotherImage ? "A:\\TL.COM"
+                                           : dir / "SRC.COM";
+    Launch launch{{"--image", image.file, "--image", floppy, "C:\\TOLVANE"}, {}};
+    EXPECT_EQ(runKeys(launch, keys), 0) << what;
+    expectOnlyTlComChanged(dir, image, imageBefore, tlBefore, expected, what);
+    EXPECT_EQ(copiedOut(dir, image, "::OLD/TL.COM"), changed) << what;
+    EXPECT_EQ(bytesOf(floppy), floppyBefore) << what << ": the source's image is only read";
   }
 }
 
