@@ -621,6 +621,7 @@ function pathOf(entry) {
 const page = new Page();
 page.wire();
 window.dudazavu = page;
+// The module's script comes next in the page, and finds its settings here.
 window.Module = {
   dz: page.api(),
   print: (line) => page.output.push(line),
@@ -632,6 +633,3 @@ window.Module = {
     document.body.dataset.ready = '1';
   },
 };
-const script = document.createElement('script');
-script.src = 'dudazavu.js';
-document.head.appendChild(script);
