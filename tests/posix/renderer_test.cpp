@@ -99,22 +99,33 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
 // Glyph, colours and blink of every cell in the 16 ANSI colours, and the cursor where it shows.
 // Of a blank only the background and blink show, but where the cursor stands on one, its
 // foreground too: many terminals draw the cursor in the colours of its cell.
-::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
+// A cell in the 16 ANSI colours as it must show; of a blank the foreground counts only with
+// the cursor on it.
+CellLook ansiLook(Cell cell) {
   constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+  int fg = cell.attr & 0x0F;
+  CellLook look{cp437::glyphUtf8(cell.ch), indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8]),
+                indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
+  look.blink = (cell.attr & 0x80) != 0;
+  return look;
+}
+
+bool showsAnsi(const CellLook& got, const CellLook& want, bool cursorOn) {
+  bool blank = want.text == " ";
+  return got.text == want.text && got.bg == want.bg && got.blink == want.blink &&
+         ((blank && !cursorOn) || got.fg == want.fg);
+}
+
+bool cursorOn(const ScreenImage& image, int row, int col) {
+  return image.cursor.row == row && image.cursor.col == col && image.look != CursorLook::Hidden;
+}
+
+::testing::AssertionResult showsExactly(const VtScreen& term, const ScreenImage& image) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
-      Cell cell = image.at(row, col);
-      int fg = cell.attr & 0x0F;
-      CellLook want{cp437::glyphUtf8(cell.ch),
-                    indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8]),
-                    indexed(ansiOfPc[(cell.attr >> 4) & 0x07])};
-      want.blink = (cell.attr & 0x80) != 0;
+      CellLook want = ansiLook(image.at(row, col));
       CellLook got = term.cell(row, col);
-      bool blank = want.text == " ";
-      bool cursorOn =
-          image.cursor.row == row && image.cursor.col == col && image.look != CursorLook::Hidden;
-      if (got.text != want.text || got.bg != want.bg || got.blink != want.blink ||
-          ((!blank || cursorOn) && got.fg != want.fg)) {
+      if (!showsAnsi(got, want, cursorOn(image, row, col))) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": " << got.text << " "
                << test::describe(got.fg) << " on " << test::describe(got.bg)
@@ -149,12 +160,11 @@ TEST(Renderer, FirstUpdateClearsAndDrawsEveryCell) {
       want.bold = visible && (cell.attr & 0x08) != 0;
       want.blink = visible && (cell.attr & 0x80) != 0;
       bool blank = want.text == " " && !want.underline && !want.reverse;
-      bool cursorOn =
-          image.cursor.row == row && image.cursor.col == col && image.look != CursorLook::Hidden;
       CellLook got = term.cell(row, col);
       if (got.text != want.text || got.underline != want.underline || got.reverse != want.reverse ||
           got.bg != Colour{} ||
-          ((!blank || cursorOn) && (got.bold != want.bold || got.blink != want.blink))) {
+          ((!blank || cursorOn(image, row, col)) &&
+           (got.bold != want.bold || got.blink != want.blink))) {
         return ::testing::AssertionFailure()
                << "row " << row << " col " << col << ": attribute " << int(cell.attr) << " shows "
                << got.text << (got.bold ? " bold" : "") << (got.underline ? " underlined" : "")
@@ -494,16 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whether the terminal shows row `row` of the image, cell for cell as showsExactly has it.
 bool showsRow(const VtScreen& term, int termRow, const ScreenImage& image, int row) {
-  bool cursorRow = image.cursor.row == row && image.look != CursorLook::Hidden;
-  constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int col = 0; col < kScreenCols; ++col) {
-    Cell cell = image.at(row, col);
-    int fg = cell.attr & 0x0F;
-    CellLook got = term.cell(termRow, col);
-    bool fgShows = got.text != " " || (cursorRow && image.cursor.col == col);
-    if (got.text != cp437::glyphUtf8(cell.ch) ||
-        (fgShows && got.fg != indexed(fg < 8 ? ansiOfPc[fg] : 8 + ansiOfPc[fg - 8])) ||
-        got.bg != indexed(ansiOfPc[(cell.attr >> 4) & 0x07]) || got.blink != (cell.attr >= 0x80)) {
+    if (!showsAnsi(term.cell(termRow, col), ansiLook(image.at(row, col)),
+                   cursorOn(image, row, col))) {
       return false;
     }
   }

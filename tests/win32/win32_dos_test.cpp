@@ -355,5 +355,29 @@ TEST_F(WindowsDir, AFloppyImageIsADriveWrittenOnlyInItsFile) {
   EXPECT_EQ(after, expected);
 }
 
+// Another program that has the image open for writing, as a running emulator has, keeps it
+// from being mounted for writing; read only, it is mounted, and a save is refused.
+TEST_F(WindowsDir, AnImageAnotherProgramWritesIsOnlyRead) {
+  test::BuiltVolume floppy =
+      test::buildVolume(test::Fat::Fat12, {{"TOLVANE\\TL.COM", *sample::buildSampleFile("3.00")}});
+  std::wstring image = write(L"DOS.IMG", floppy.bytes);
+  HANDLE emulator =
+      CreateFileW(image.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(emulator, INVALID_HANDLE_VALUE);
+  std::string why;
+  int status = 0;
+  std::vector<image::ImageRequest> requests = {{dosPath(L"DOS.IMG"), std::nullopt}};
+  EXPECT_FALSE(image::ImageDos::mount(dos_, requests, false, why, status));
+  EXPECT_EQ(status, 13);
+  EXPECT_NE(why.find("is in use by another program"), std::string::npos) << why;
+  auto readOnly = image::ImageDos::mount(dos_, requests, true, why, status);
+  ASSERT_TRUE(readOnly) << why;
+  EXPECT_EQ(readOnly->open("A:\\TOLVANE\\TL.COM", OpenMode::ReadWrite).error, 13);
+  CloseHandle(emulator);
+  auto writable = image::ImageDos::mount(dos_, requests, false, why, status);
+  EXPECT_TRUE(writable) << "with the emulator gone: " << why;
+}
+
 }  // namespace
 }  // namespace dz::win32

@@ -64,7 +64,7 @@ std::string openFailure(std::uint16_t error) {
     case dos_error::kNotFound:
       return "no such file";
     case dos_error::kAccessDenied:
-      return "access denied";
+      return "access denied (a running emulator may hold it)";
     case dos_error::kTooManyOpen:
       return "too many files open";
     default:

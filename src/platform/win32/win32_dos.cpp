@@ -260,6 +260,26 @@ bool Win32Dos::seekFar(int handle, std::uint64_t offset) {
   return it->second.seekError == 0;
 }
 
+// Windows names no holder, but tells whether another program has the file open for writing
+// (as an emulator has its disk): then nobody may open it denying writes. A handle of ours that
+// writes has denied them already, so nobody else can be writing.
+std::optional<std::string> Win32Dos::lockHolder(int handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end() || writesFile(it->second.mode)) return std::nullopt;
+  std::vector<wchar_t> path(32768);
+  DWORD length = GetFinalPathNameByHandleW(it->second.file, path.data(),
+                                           static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= path.size()) return std::nullopt;
+  HANDLE probe = CreateFileW(path.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return std::nullopt;
+  }
+  if (GetLastError() == ERROR_SHARING_VIOLATION) return std::string();
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> Win32Dos::fileSize(int handle) {
   auto it = handles_.find(handle);
   LARGE_INTEGER size{};

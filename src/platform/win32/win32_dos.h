@@ -41,6 +41,7 @@ class Win32Dos final : public Dos {
   void seek(int handle, std::uint32_t offset) override;
   bool seekFar(int handle, std::uint64_t offset) override;
   std::optional<std::uint64_t> fileSize(int handle) override;
+  std::optional<std::string> lockHolder(int handle) override;
   TransferResult read(int handle, std::span<std::uint8_t> into) override;
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
