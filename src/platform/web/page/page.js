@@ -460,7 +460,8 @@ class Page {
     this.say('Running: leave with F10, Ctrl-C or Alt-X in the main menu.');
     $('screen').focus();
     const result = await this.run([]);
-    if (result) this.say('The program ended with exit code ' + result.status + '.');
+    // What the program says of a failure once the screen is given back.
+    if (result) this.say(`The program ended with exit code ${result.status}.${result.output ? ' ' + result.output : ''}`);
   }
 
   updateButtons() {
