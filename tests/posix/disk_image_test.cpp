@@ -18,6 +18,7 @@
 
 #include "pty_session.h"
 #include "sample_file.h"
+#include "target/version.h"
 #include "temp_dir.h"
 
 namespace dz::test {
@@ -265,7 +266,10 @@ TEST_F(DiskImages, EveryEditorSavesIntoEveryKindOfImage) {
 TEST_F(DiskImages, TransfersIntoAnImageFromTheSameImageAnotherAndTheHost) {
   const std::vector<std::uint8_t> source = *sample::buildSampleFile("2.51");
   std::vector<std::uint8_t> changed = source;
-  for (std::size_t i = 0; i < 40; ++i) changed[0x47A1 + i] ^= 0x5A;  // its printer codes
+  const std::uint32_t printerCodes = findVersion("2.51")->map.offset(Block::PrinterCodes);
+  for (std::size_t i = 0; i < blockSize(Block::PrinterCodes); ++i) {
+    changed[printerCodes + i] ^= 0x5A;
+  }
   // The confirmation, then the three groups that 2.51 and 3.00 share.
   const std::vector<std::string> transfer = {"c", "SOURCE", "\r", "y", "y", "y", "y", "x"};
   const std::vector<std::uint8_t> expected = savedOnHost("3.00", transfer, changed);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -82,12 +83,16 @@ TEST_F(Tlsample, HelpGoesToStandardOutput) {
   EXPECT_EQ(run("--help", "/dev/full").code, 1);
 }
 
-// Both are made from kVersionTable, so that a new row reaches them with no other change.
-TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
+// The usage and the man page are made from kVersionTable, so that a new row reaches them with
+// no other change; the README is written by hand, and this says when it misses a row.
+TEST_F(Tlsample, HelpTheManPageAndTheReadmeListEveryVersionOfTheTable) {
   const std::string list = versionList();
   std::string help = run("--help").out;
   std::vector<std::uint8_t> page = readHostFile(DZ_MAN_PAGE);
   std::string manPage(page.begin(), page.end());
+  std::vector<std::uint8_t> readmeBytes = readHostFile(DZ_README);
+  std::string readme(readmeBytes.begin(), readmeBytes.end());
+  std::replace(readme.begin(), readme.end(), '\n', ' ');  // the list may wrap
   for (const KnownVersion& version : kVersionTable) {
     EXPECT_NE(list.find(version.map.label), std::string::npos) << version.map.label;
     Ran made = run(std::string(version.map.label) + " --force " + dir_.path());
@@ -96,6 +101,8 @@ TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
   }
   EXPECT_NE(help.find("VERSION is one of " + list + ".\n"), std::string::npos) << help;
   EXPECT_NE(manPage.find("(" + list + ")"), std::string::npos);
+  EXPECT_NE(readme.find("version from the file (" + list + ")"), std::string::npos)
+      << "README.md does not list " << list;
 }
 
 }  // namespace

@@ -274,13 +274,11 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
   const Drive* drive = driveOf(path);
   if (!drive) return host_.canOpenForWriting(path);
   if (!host_.canOpenForWriting(images_[drive->image].dosPath)) return false;
-  // Read only, so that nothing is flushed; what a save checks of the whole volume is left
-  // to the save.
-  OpenResult file = openInImage(*drive, path, OpenMode::Read);
-  if (file.error != dos_error::kNone) return false;
-  bool writable = !files_.at(file.handle)->entry.readOnly() && !lockHolder(file.handle);
-  (void)close(file.handle);
-  return writable;
+  // An advance notice only, as a save asks everything again: what the last open of the file
+  // found, where it has been opened; before that, the image file's answer, as a lock was
+  // asked of it at the mount.
+  if (!lastOpened_ || lastOpened_->path != dosUpper(path)) return true;
+  return lastOpened_->writable;
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
@@ -360,6 +358,7 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   std::uint64_t volumeKey =
       replaced << 32 | std::uint64_t{drive.image} << 16 | static_cast<std::uint64_t>(drive.letter);
   FileIdentity identity(volumeKey, entry->firstCluster, entry->size);
+  lastOpened_ = LastOpened{dosUpper(path), !entry->readOnly() && !host_.lockHolder(opened.handle)};
   int handle = nextHandle_++;
   files_[handle] = std::move(file);
   return {handle, dos_error::kNone, identity};

@@ -460,7 +460,8 @@ class Page {
     this.say('Running: leave with F10, Ctrl-C or Alt-X in the main menu.');
     $('screen').focus();
     const result = await this.run([]);
-    if (result) this.say('The program ended with exit code ' + result.status + '.');
+    // What the program says of a failure once the screen is given back.
+    if (result) this.say(`The program ended with exit code ${result.status}.${result.output ? ' ' + result.output : ''}`);
   }
 
   updateButtons() {
@@ -621,6 +622,7 @@ function pathOf(entry) {
 const page = new Page();
 page.wire();
 window.dudazavu = page;
+// The module's script comes next in the page, and finds its settings here.
 window.Module = {
   dz: page.api(),
   print: (line) => page.output.push(line),
@@ -632,6 +634,3 @@ window.Module = {
     document.body.dataset.ready = '1';
   },
 };
-const script = document.createElement('script');
-script.src = 'dudazavu.js';
-document.head.appendChild(script);
