@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,9 @@ TEST_F(Tlsample, HelpGoesToStandardOutput) {
 }
 
 // The usage and the man page are made from kVersionTable, so that a new row reaches them with
-// no other change; the README is written by hand, and this says when it misses a row.
-TEST_F(Tlsample, HelpTheManPageAndTheReadmeListEveryVersionOfTheTable) {
+// no other change; the README is written by hand, so it names --help instead of a list that
+// the next row would leave behind.
+TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTableAndTheReadmeNone) {
   const std::string list = versionList();
   std::string help = run("--help").out;
   std::vector<std::uint8_t> page = readHostFile(DZ_MAN_PAGE);
@@ -101,8 +103,9 @@ TEST_F(Tlsample, HelpTheManPageAndTheReadmeListEveryVersionOfTheTable) {
   }
   EXPECT_NE(help.find("VERSION is one of " + list + ".\n"), std::string::npos) << help;
   EXPECT_NE(manPage.find("(" + list + ")"), std::string::npos);
-  EXPECT_NE(readme.find("version from the file (" + list + ")"), std::string::npos)
-      << "README.md does not list " << list;
+  std::smatch listed;
+  EXPECT_FALSE(std::regex_search(readme, listed, std::regex(R"(\d\.\d\d(,| or| and) +\d\.\d\d)")))
+      << "README.md lists versions by hand: " << listed.str();
 }
 
 }  // namespace
