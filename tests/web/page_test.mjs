@@ -227,6 +227,29 @@ test('a file changed since it was read is refused at the save', async () => {
   await page.close();
 });
 
+test('TL.COM inside a disk image is edited in the image as the native program edits the file',
+  async () => {
+    const target = sample('3.00');
+    const dir = mkdtempSync(join(work, 'img'));
+    const image = join(dir, 'FLOPPY.IMG');
+    writeFileSync(join(dir, 'TL.COM'), target);
+    execFileSync('mkfs.fat', ['-C', image, '1440'], { stdio: 'ignore' });
+    execFileSync('mcopy', ['-i', image, join(dir, 'TL.COM'), '::TL.COM']);
+    const { page, requests } = await openPage(browser, server.url);
+    await openPrivateFile(page, 'FLOPPY.IMG', readFileSync(image));
+    await page.waitForFunction(() => window.dudazavu.firstFrame !== null);
+    assert.match((await screenRows(page))[13], /Configuring: A:\\TL\.COM {2}Ver: 3\.00/);
+    const keys = kEdits.find((e) => e.name === 'preferences').keys;
+    await pressAll(page, keys);
+    assert.match(await sessionEnded(page), /exit code 0/);
+    const saved = join(dir, 'SAVED.IMG');
+    writeFileSync(saved, Buffer.from(await privateFile(page, 'FLOPPY.IMG')));
+    execFileSync('mcopy', ['-i', saved, '::TL.COM', join(dir, 'OUT.COM')]);
+    assert.deepEqual([...readFileSync(join(dir, 'OUT.COM'))], nativeResult(target, keys).bytes);
+    onlyOwnRequests(requests);
+    await page.close();
+  });
+
 test('asked for monochrome, the page is a monochrome adapter', async () => {
   const { page } = await openPage(browser, server.url + '?mono');
   await openPrivateFile(page, 'TL.COM', sample('3.00'));
