@@ -483,18 +483,21 @@ TEST(ImageDosTest, AnotherImageOrAnotherTlComIsNeverWritten) {
        [&](MemoryDos& d) { d.overwriteFile(kImage, moved.bytes); }},
   };
   for (const Change& c : changes) {
-    MemoryMachine m;
-    m.dos.addFile(kImage, floppy.bytes);
-    Mount mount = mountImages(m.dos, {std::string(kImage)});
-    ASSERT_TRUE(mount.dos) << mount.why;
-    // Before the save's open, after start-up's and the editor's.
-    m.dos.beforeOpen(m.dos.opens() + 4, c.change);
-    for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
-    m.keyboard.press(key::kAltX);
-    test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
-    EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << c.what;
-    std::vector<std::uint8_t> after = m.dos.contents(kImage);
-    EXPECT_TRUE(after == floppy.bytes || after == moved.bytes) << c.what << ": written";
+    // Before each open after start-up's, which identifies the file: the editor's and the save's.
+    for (int open : {2, 3}) {
+      std::string what = c.what + " before open " + std::to_string(open);
+      MemoryMachine m;
+      m.dos.addFile(kImage, floppy.bytes);
+      Mount mount = mountImages(m.dos, {std::string(kImage)});
+      ASSERT_TRUE(mount.dos) << mount.why;
+      m.dos.beforeOpen(m.dos.opens() + open, c.change);
+      for (std::uint16_t k : typed("1\r0\rS") + kLeaveAfterSave) m.keyboard.press(k);
+      m.keyboard.press(key::kAltX);
+      test::Outcome outcome = runOn(m, *mount.dos, "A:\\TOLVANE");
+      EXPECT_EQ(outcome.exitCode, kStatusFileReplaced) << what;
+      std::vector<std::uint8_t> after = m.dos.contents(kImage);
+      EXPECT_TRUE(after == floppy.bytes || after == moved.bytes) << what << ": written";
+    }
   }
 }
 

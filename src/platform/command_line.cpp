@@ -207,6 +207,9 @@ class Reader {
       refuse("missing " + std::string(rule.firstOperand));
     } else if (operands.size() > rule.maxOperands) {
       refuse("unexpected argument " + quoted(operands[rule.maxOperands]));
+    } else if (request_.mode == Mode::Sample && operands.front().empty()) {
+      // "" + "/TL.COM" would be the root's, not a directory the user named.
+      refuse("an empty DIR names no directory (give . for the current one)");
     }
   }
 

@@ -18,6 +18,7 @@
 
 #include "pty_session.h"
 #include "sample_file.h"
+#include "target/version.h"
 #include "temp_dir.h"
 
 namespace dz::test {
@@ -262,28 +263,41 @@ TEST_F(DiskImages, EveryEditorSavesIntoEveryKindOfImage) {
   }
 }
 
-TEST_F(DiskImages, TransfersIntoAnImageFromTheSameImageAndFromTheHost) {
+TEST_F(DiskImages, TransfersIntoAnImageFromTheSameImageAnotherAndTheHost) {
   const std::vector<std::uint8_t> source = *sample::buildSampleFile("2.51");
   std::vector<std::uint8_t> changed = source;
-  for (std::size_t i = 0; i < 40; ++i) changed[0x47A1 + i] ^= 0x5A;  // its printer codes
+  const std::uint32_t printerCodes = findVersion("2.51")->map.offset(Block::PrinterCodes);
+  for (std::size_t i = 0; i < blockSize(Block::PrinterCodes); ++i) {
+    changed[printerCodes + i] ^= 0x5A;
+  }
   // The confirmation, then the three groups that 2.51 and 3.00 share.
   const std::vector<std::string> transfer = {"c", "SOURCE", "\r", "y", "y", "y", "y", "x"};
   const std::vector<std::uint8_t> expected = savedOnHost("3.00", transfer, changed);
-  for (bool fromHost : {false, true}) {
+  enum class From { SameImage, AnotherImage, Host };
+  for (From from : {From::SameImage, From::AnotherImage, From::Host}) {
+    const char* what = from == From::SameImage      ? "from the same image"
+                       : from == From::AnotherImage ? "from a floppy image"
+                                                    : "from the host";
     TempDir dir;
     Image image = layouts()[3].make(dir);
     fill(dir, image, "3.00");
     dir.write("SRC.COM", changed);
     ASSERT_EQ(sh("mcopy -i " + image.mtools() + " " + (dir / "SRC.COM") + " ::OLD/TL.COM"), 0);
+    std::string floppy = dir / "floppy.img";
+    ASSERT_EQ(sh("mkfs.fat -C -F 12 " + floppy + " 1440"), 0);
+    ASSERT_EQ(sh("mcopy -i " + floppy + " " + (dir / "SRC.COM") + " ::TL.COM"), 0);
     const std::vector<std::uint8_t> imageBefore = bytesOf(image.file);
+    const std::vector<std::uint8_t> floppyBefore = bytesOf(floppy);
     const std::vector<std::uint8_t> tlBefore = copiedOut(dir, image);
     std::vector<std::string> keys = transfer;
-    keys[1] = fromHost ? dir / "SRC.COM" : "C:\\OLD\\TL.COM";
-    Launch launch{{"--image", image.file, "C:\\TOLVANE"}, {}};
-    EXPECT_EQ(runKeys(launch, keys), 0) << fromHost;
-    expectOnlyTlComChanged(dir, image, imageBefore, tlBefore, expected,
-                           fromHost ? "from the host" : "from the same image");
-    EXPECT_EQ(copiedOut(dir, image, "::OLD/TL.COM"), changed);
+    keys[1] = from == From::SameImage      ? "C:\\OLD\\TL.COM"
+              : from == From::AnotherImage ? "A:\\TL.COM"
+                                           : dir / "SRC.COM";
+    Launch launch{{"--image", image.file, "--image", floppy, "C:\\TOLVANE"}, {}};
+    EXPECT_EQ(runKeys(launch, keys), 0) << what;
+    expectOnlyTlComChanged(dir, image, imageBefore, tlBefore, expected, what);
+    EXPECT_EQ(copiedOut(dir, image, "::OLD/TL.COM"), changed) << what;
+    EXPECT_EQ(bytesOf(floppy), floppyBefore) << what << ": the source's image is only read";
   }
 }
 
@@ -310,6 +324,45 @@ TEST_F(DiskImages, ImportWritesTheSettingsIntoTheImage) {
             "TL.COM: " +
                 image.file + "\n");
   EXPECT_EQ(bytesOf(image.file), imported);
+}
+
+// A volume that begins past 4 GiB, in a sparse 5 GiB image: its TL.COM is reached and written,
+// and nothing else of the disk changes.
+TEST_F(DiskImages, AVolumePastFourGibibytesIsReadAndWritten) {
+  TempDir dir;
+  std::string file = dir / "big.img";
+  constexpr std::uint64_t kStart = 9437184;  // sectors: 4.5 GiB
+  ASSERT_EQ(sh("truncate -s 5G " + file), 0);
+  ASSERT_EQ(sh("printf 'start=2048, size=20480, type=6\\nstart=" + std::to_string(kStart) +
+               ", size=40960, type=6\\n' | sfdisk -q " + file),
+            0);
+  ASSERT_EQ(sh("mkfs.fat -F 16 --offset 2048 " + file + " 10240"), 0);
+  ASSERT_EQ(sh("mkfs.fat -F 16 --offset " + std::to_string(kStart) + " " + file + " 20480"), 0);
+  // The second primary partition, after the first: D:.
+  Image image{file, kStart * 512, 40960, "D:"};
+  fill(dir, image, "3.00");
+  auto region = [&](std::uint64_t sector, std::uint64_t count) {
+    std::string part = dir / "part.bin";
+    EXPECT_EQ(sh("dd if=" + file + " of=" + part + " bs=512 skip=" + std::to_string(sector) +
+                 " count=" + std::to_string(count)),
+              0);
+    return bytesOf(part);
+  };
+  const std::vector<std::uint8_t> headBefore = region(0, 22528);
+  const std::vector<std::uint8_t> volumeBefore = region(kStart, 40960);
+  const std::vector<std::uint8_t> tlBefore = copiedOut(dir, image);
+  std::ofstream(dir / "s.toml") << "[printer_codes]\nreset = \"1B 21\"\n";
+  auto [code, errors] =
+      runWithoutTerminal({"--import", dir / "s.toml", "--image", file, "D:\\TOLVANE"});
+  EXPECT_EQ(code, 0) << errors;
+  const std::vector<std::uint8_t> expected =
+      withFirstPrinterCodeEscBang(*sample::buildSampleFile("3.00"));
+  EXPECT_EQ(copiedOut(dir, image), expected);
+  auto [fsck, said] = checked(dir, image);
+  EXPECT_EQ(fsck, 0) << said;
+  EXPECT_EQ(region(0, 22528), headBefore);
+  EXPECT_EQ(differing(region(kStart, 40960), volumeBefore), differing(expected, tlBefore));
+  EXPECT_EQ(std::filesystem::file_size(file), 5ull << 30);
 }
 
 // The menu shows the DOS path on the image, given as PATH or found without one.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,12 +84,17 @@ TEST_F(Tlsample, HelpGoesToStandardOutput) {
   EXPECT_EQ(run("--help", "/dev/full").code, 1);
 }
 
-// Both are made from kVersionTable, so that a new row reaches them with no other change.
-TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
+// The usage and the man page are made from kVersionTable, so that a new row reaches them with
+// no other change; the README is written by hand, so it names --help instead of a list that
+// the next row would leave behind.
+TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTableAndTheReadmeNone) {
   const std::string list = versionList();
   std::string help = run("--help").out;
   std::vector<std::uint8_t> page = readHostFile(DZ_MAN_PAGE);
   std::string manPage(page.begin(), page.end());
+  std::vector<std::uint8_t> readmeBytes = readHostFile(DZ_README);
+  std::string readme(readmeBytes.begin(), readmeBytes.end());
+  std::replace(readme.begin(), readme.end(), '\n', ' ');  // the list may wrap
   for (const KnownVersion& version : kVersionTable) {
     EXPECT_NE(list.find(version.map.label), std::string::npos) << version.map.label;
     Ran made = run(std::string(version.map.label) + " --force " + dir_.path());
@@ -96,6 +103,9 @@ TEST_F(Tlsample, HelpAndTheManPageListEveryVersionOfTheTable) {
   }
   EXPECT_NE(help.find("VERSION is one of " + list + ".\n"), std::string::npos) << help;
   EXPECT_NE(manPage.find("(" + list + ")"), std::string::npos);
+  std::smatch listed;
+  EXPECT_FALSE(std::regex_search(readme, listed, std::regex(R"(\d\.\d\d(,| or| and) +\d\.\d\d)")))
+      << "README.md lists versions by hand: " << listed.str();
 }
 
 }  // namespace

@@ -87,15 +87,17 @@ export async function screenRows(page) {
   return rows.map((r) => String.fromCharCode(...r));
 }
 
-// Presses the keys (a name, or a list of names held together), each once the program waits
-// for it, and waits until the program has drawn what the key did (or ended).
+// Presses the keys (a name, a list of names held together, or a function of the keyboard), each
+// once the program waits for it, and waits until the program has drawn what it did (or ended).
 // A key pressed while the program is busy may be type-ahead that its next read discards, as
 // the PC's would: each key waits until the program waits for one.
 export async function press(page, ...keys) {
   for (const key of keys) {
     await page.waitForFunction(() => window.dudazavu.keys.waiting !== null || !window.dudazavu.running);
     const before = await page.evaluate(() => window.dudazavu.latencies.length);
-    if (Array.isArray(key)) {
+    if (typeof key === 'function') {
+      await key(page.keyboard);
+    } else if (Array.isArray(key)) {
       for (const k of key.slice(0, -1)) await page.keyboard.down(k);
       await page.keyboard.press(key[key.length - 1]);
       for (const k of key.slice(0, -1).reverse()) await page.keyboard.up(k);

@@ -43,6 +43,14 @@ const K = {
   enter: key('Enter', '1c0d'), esc: key('Escape', '011b'), right: key('ArrowRight', '4d00'),
   down: key('ArrowDown', '5000'), home: key('Home', '4700'), ctrlHome: key(['Control', 'Home'], '7700'),
   altX: key(['Alt', 'KeyX'], '2d00'), f10: key('F10', '4400'),
+  shiftA: key(['Shift', 'KeyA'], '1e41'), ctrlBackspace: key(['Control', 'Backspace'], '0e7f'),
+  // Alt held over the keypad's 6 and 5: the character 65 when Alt is let go.
+  altKeypad65: key(async (keyboard) => {
+    await keyboard.down('Alt');
+    await keyboard.press('Numpad6');
+    await keyboard.press('Numpad5');
+    await keyboard.up('Alt');
+  }, '0041'),
 };
 
 async function pressAll(page, keys) {
@@ -97,6 +105,9 @@ const kEdits = [
   { name: 'printer codes', keys: [text('1'), K.home, K.enter, text('1b'), K.enter, text('S'), K.altX] },
   { name: 'macros', keys: [text('2'), K.down, K.down, K.enter, K.ctrlHome, text('ab'), K.enter,
     text('S'), K.altX] },
+  { name: 'macros, typed with Shift, Ctrl and Alt on the keypad', keys: [text('2'), K.down,
+    K.enter, K.ctrlHome, K.shiftA, K.altKeypad65, text('bc'), K.ctrlBackspace, K.enter, text('S'),
+    K.altX] },
   { name: 'preferences', keys: [text('31d'), K.enter, text('s'), K.altX] },
   { name: 'colours', keys: [text('43'), K.right, K.enter, text('s'), K.altX] },
   { name: 'transfer', source: '2.51', keys: [text('c'), text('C:\\OLD\\TL.COM'), K.enter,
@@ -215,6 +226,29 @@ test('a file changed since it was read is refused at the save', async () => {
   assert.deepEqual(await privateFile(page, 'TL.COM'), other);
   await page.close();
 });
+
+test('TL.COM inside a disk image is edited in the image as the native program edits the file',
+  async () => {
+    const target = sample('3.00');
+    const dir = mkdtempSync(join(work, 'img'));
+    const image = join(dir, 'FLOPPY.IMG');
+    writeFileSync(join(dir, 'TL.COM'), target);
+    execFileSync('mkfs.fat', ['-C', image, '1440'], { stdio: 'ignore' });
+    execFileSync('mcopy', ['-i', image, join(dir, 'TL.COM'), '::TL.COM']);
+    const { page, requests } = await openPage(browser, server.url);
+    await openPrivateFile(page, 'FLOPPY.IMG', readFileSync(image));
+    await page.waitForFunction(() => window.dudazavu.firstFrame !== null);
+    assert.match((await screenRows(page))[13], /Configuring: A:\\TL\.COM {2}Ver: 3\.00/);
+    const keys = kEdits.find((e) => e.name === 'preferences').keys;
+    await pressAll(page, keys);
+    assert.match(await sessionEnded(page), /exit code 0/);
+    const saved = join(dir, 'SAVED.IMG');
+    writeFileSync(saved, Buffer.from(await privateFile(page, 'FLOPPY.IMG')));
+    execFileSync('mcopy', ['-i', saved, '::TL.COM', join(dir, 'OUT.COM')]);
+    assert.deepEqual([...readFileSync(join(dir, 'OUT.COM'))], nativeResult(target, keys).bytes);
+    onlyOwnRequests(requests);
+    await page.close();
+  });
 
 test('asked for monochrome, the page is a monochrome adapter', async () => {
   const { page } = await openPage(browser, server.url + '?mono');

@@ -9,6 +9,10 @@ namespace dz::image {
 
 namespace {
 
+// DOS's numbers for a handle that is not open and for a seek that failed.
+constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t kSeekError = 25;
+
 // Far beyond any TOLVANE program file (a .COM file is at most 64 KB): a larger file is not
 // walked, so that a hostile size cannot make the chain's walk endless.
 constexpr std::uint32_t kLargestFile = 16u << 20;
@@ -270,13 +274,11 @@ bool ImageDos::canOpenForWriting(std::string_view path) {
   const Drive* drive = driveOf(path);
   if (!drive) return host_.canOpenForWriting(path);
   if (!host_.canOpenForWriting(images_[drive->image].dosPath)) return false;
-  // Read only, so that nothing is flushed; what a save checks of the whole volume is left
-  // to the save.
-  OpenResult file = openInImage(*drive, path, OpenMode::Read);
-  if (file.error != dos_error::kNone) return false;
-  bool writable = !files_.at(file.handle)->entry.readOnly() && !lockHolder(file.handle);
-  (void)close(file.handle);
-  return writable;
+  // An advance notice only, as a save asks everything again: what the last open of the file
+  // found, where it has been opened; before that, the image file's answer, as a lock was
+  // asked of it at the mount.
+  if (!lastOpened_ || lastOpened_->path != dosUpper(path)) return true;
+  return lastOpened_->writable;
 }
 
 OpenResult ImageDos::open(std::string_view path, OpenMode mode) {
@@ -356,6 +358,7 @@ OpenResult ImageDos::openInImage(const Drive& drive, std::string_view path, Open
   std::uint64_t volumeKey =
       replaced << 32 | std::uint64_t{drive.image} << 16 | static_cast<std::uint64_t>(drive.letter);
   FileIdentity identity(volumeKey, entry->firstCluster, entry->size);
+  lastOpened_ = LastOpened{dosUpper(path), !entry->readOnly() && !host_.lockHolder(opened.handle)};
   int handle = nextHandle_++;
   files_[handle] = std::move(file);
   return {handle, dos_error::kNone, identity};
@@ -389,7 +392,7 @@ TransferResult ImageDos::inChain(File& file, std::size_t count, Move move) {
     std::uint32_t within = at % clusterBytes;
     std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
     std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, 25};
+    if (!host_.seekFar(file.host, offset)) return {done, kSeekError};
     TransferResult r = move(done, piece);
     done += r.count;
     file.position += static_cast<std::uint32_t>(r.count);
@@ -403,9 +406,9 @@ TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
     return host_.read(host->second, into);
   }
   auto it = files_.find(handle);
-  if (it == files_.end() || !readsFile(it->second->mode)) return {0, 6};
+  if (it == files_.end() || !readsFile(it->second->mode)) return {0, kInvalidHandle};
   File& file = *it->second;
-  if (file.seekFailed) return {0, 25};
+  if (file.seekFailed) return {0, kSeekError};
   std::size_t count = file.position >= file.entry.size
                           ? 0
                           : std::min<std::size_t>(into.size(), file.entry.size - file.position);
@@ -419,9 +422,9 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
     return host_.write(host->second, from);
   }
   auto it = files_.find(handle);
-  if (it == files_.end() || !writesFile(it->second->mode)) return {0, 6};
+  if (it == files_.end() || !writesFile(it->second->mode)) return {0, kInvalidHandle};
   File& file = *it->second;
-  if (file.seekFailed) return {0, 25};
+  if (file.seekFailed) return {0, kSeekError};
   // In place only, as on the host: nothing that would reach past the end.
   if (std::uint64_t{file.position} + from.size() > file.entry.size) return {0, dos_error::kNone};
   if (!file.hostWrites) {
@@ -489,7 +492,7 @@ std::uint16_t ImageDos::flush(int handle) {
     return host_.flush(host->second);
   }
   auto it = files_.find(handle);
-  if (it == files_.end()) return 6;
+  if (it == files_.end()) return kInvalidHandle;
   return it->second->hostWrites ? host_.flush(it->second->host) : dos_error::kNone;
 }
 
@@ -500,7 +503,7 @@ std::uint16_t ImageDos::close(int handle) {
     return host_.close(h);
   }
   auto it = files_.find(handle);
-  if (it == files_.end()) return 6;
+  if (it == files_.end()) return kInvalidHandle;
   int h = it->second->host;
   bool written = it->second->hostWrites;
   files_.erase(it);

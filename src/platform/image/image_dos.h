@@ -91,6 +91,12 @@ class ImageDos final : public Dos {
   std::vector<Drive> drives_;
   char current_ = 'C';  // the drive of the first image's first volume
   std::vector<std::string> complaints_;
+  // What the last open of a file in an image found, for canOpenForWriting.
+  struct LastOpened {
+    std::string path;
+    bool writable;
+  };
+  std::optional<LastOpened> lastOpened_;
   std::map<int, std::unique_ptr<File>> files_;
   std::map<int, int> hostHandles_;
   int nextHandle_ = 1;

@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <array>
 #include <string>
+
+// A sanitizer's, where the build has one.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace dz::posix {
 
@@ -105,9 +109,15 @@ TerminalDescription TerminalDescription::load(std::string_view term) {
   pid_t reader = fork();
   if (reader == 0) {
     ::close(ends[0]);
-    // The library's complaints about a corrupted entry are not the user's business.
+    // The library's complaints about a corrupted entry are not the user's business, nor is its
+    // crash on one, which ends the reader alone: without a handler of the parent's (a fuzzing
+    // harness's, say) and, in a sanitizer's build, without its report's aftermath.
     int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+    if (__sanitizer_set_death_callback != nullptr) {
+      __sanitizer_set_death_callback([] { _exit(1); });
+    }
     std::string bytes = read(term).serialized();
     std::string_view rest = bytes;
     while (!rest.empty()) {

@@ -81,6 +81,7 @@ class WebDos final : public Dos {
   TransferResult write(int handle, std::span<const std::uint8_t> from) override;
   std::uint16_t flush(int handle) override;
   std::uint16_t close(int handle) override;
+  std::optional<std::uint64_t> fileSize(int handle) override { return files_.fileSize(handle); }
 
  private:
   // Takes in the files that the page opened or read again since the last look.

@@ -310,6 +310,20 @@ class Files {
     }
     return null;
   }
+
+  // Any other file opened on its own is a disk image that holds TL.COM.
+  images() {
+    return [...this.byId.values()].filter((e) => !e.folder && e.name.toUpperCase() !== 'TL.COM');
+  }
+
+  // The program's arguments for the images: each one's --image.
+  imageArguments() {
+    return this.images().flatMap((e) => ['--image', pathOf(e)]);
+  }
+
+  any() {
+    return !!this.main() || this.images().length > 0;
+  }
 }
 
 async function readHandle(handle, folder) {
@@ -456,16 +470,17 @@ class Page {
   }
 
   async session() {
-    if (!this.files.main()) return;
+    if (!this.files.any()) return;
     this.say('Running: leave with F10, Ctrl-C or Alt-X in the main menu.');
     $('screen').focus();
-    const result = await this.run([]);
-    if (result) this.say('The program ended with exit code ' + result.status + '.');
+    const result = await this.run(this.files.imageArguments());
+    // What the program says of a failure once the screen is given back.
+    if (result) this.say(`The program ended with exit code ${result.status}.${result.output ? ' ' + result.output : ''}`);
   }
 
   updateButtons() {
     const idle = this.ready && !this.running;
-    const hasFile = !!this.files.main();
+    const hasFile = this.files.any();
     $('start').disabled = !idle || !hasFile;
     $('export').disabled = !idle || !hasFile;
     $('import').disabled = !idle || !hasFile;
@@ -532,7 +547,7 @@ class Page {
   }
 
   async exportSettings() {
-    const result = await this.run(['--export']);
+    const result = await this.run(['--export', ...this.files.imageArguments()]);
     if (!result) return;
     if (result.status !== 0) return this.showPanel(result.output);
     const text = result.output + '\n';
@@ -543,18 +558,19 @@ class Page {
   async importSettings(file) {
     this.texts.set(file.name, await file.text());
     this.importName = file.name;
-    const result = await this.run(['--import', file.name, '--dry-run']);
+    const result = await this.run(['--import', file.name, '--dry-run',
+      ...this.files.imageArguments()]);
     if (result) this.showPanel(result.output, result.status === 0);
   }
 
   async applyImport() {
     $('apply').hidden = true;
-    const result = await this.run(['--import', this.importName]);
+    const result = await this.run(['--import', this.importName, ...this.files.imageArguments()]);
     if (result) this.showPanel(result.output || 'Imported.');
   }
 
   async info() {
-    const result = await this.run(['--info']);
+    const result = await this.run(['--info', ...this.files.imageArguments()]);
     if (result) this.showPanel(result.output);
   }
 
@@ -621,6 +637,7 @@ function pathOf(entry) {
 const page = new Page();
 page.wire();
 window.dudazavu = page;
+// The module's script comes next in the page, and finds its settings here.
 window.Module = {
   dz: page.api(),
   print: (line) => page.output.push(line),
@@ -632,6 +649,3 @@ window.Module = {
     document.body.dataset.ready = '1';
   },
 };
-const script = document.createElement('script');
-script.src = 'dudazavu.js';
-document.head.appendChild(script);
