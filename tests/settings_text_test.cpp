@@ -485,9 +485,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"FullDiskAtTheFirstBlock",
          [](MemoryDos& d) { d.shortWrite(1, 0); },
          101,
+         {"Not written: printer codes, preferences, colours for colour adapters."},
+         std::nullopt},
+        {"NoByteOfTheSecondBlock",
+         [](MemoryDos& d) { d.shortWrite(2, 0); },
+         101,
          {"Written, then put back as they were: printer codes.",
           "Not written: preferences, colours for colour adapters."},
          std::nullopt},
+
         {"FailedFlush",
          [](MemoryDos& d) { d.failFlush(1, 5); },
          101,
@@ -506,8 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
            d.failFlush(1, 5);
          },
          101,
-         {"Written and not put back, TL.COM may hold them in part: printer codes, preferences, "
-          "colours for colour adapters."},
+         {"Written and not put back, TL.COM may hold them in part: printer codes, preferences.",
+          "Not written: colours for colour adapters."},
          std::nullopt},
         {"RefusedOpen", [](MemoryDos& d) { d.failOpen(kWritingOpen, 13); }, 13, {}, std::nullopt},
         {"ReplacedBeforeTheWrites",

@@ -107,6 +107,9 @@ class ImportWrites {
       TransferResult moved = dos_.write(*handle, change.after);
       resized_ = moved.error == dos_error::kSizeChanged;
       status = writeStatusOf(moved, change.after.size());
+      // Refused before its first byte (past the file-size limit, a full disk), the block is
+      // as it was: not written, and nothing to put back.
+      if (status != 0 && moved.count == 0 && !resized_) --begun_;
     }
     if (status == 0 && dos_.flush(*handle) != dos_error::kNone) status = kStatusShortTransfer;
     bool open = true;
@@ -129,8 +132,8 @@ class ImportWrites {
     return file_.targetMap.offset(change.form->block);
   }
 
-  // The old bytes of every block whose write began, a failed one included: it may hold part
-  // of the new ones.
+  // The old bytes of every block whose write began, a failed one that moved any byte included:
+  // it may hold part of the new ones.
   void putBack(std::optional<int> handle) {
     std::vector<const BlockChange*> back;
     std::vector<const BlockChange*> stuck;

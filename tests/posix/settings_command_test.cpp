@@ -1,6 +1,7 @@
 // The settings commands of the built program on host files: no terminal, TL.COM in a
 // temporary directory, the settings text in another file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,28 @@ TEST(SettingsCommands, ExportEditOneColourImportChangesExactlyThatByte) {
   std::vector<std::uint8_t> expected = sample();
   expected[findVersion("3.00")->map.offset(Block::ColorColors) + 3] = 0xCE;
   EXPECT_EQ(readHostFile(tl), expected);
+}
+
+// Below the file-size limit of `ulimit -f`, every block is refused before its first byte: the
+// report says that none was written, and TL.COM is as it was.
+TEST(SettingsCommands, AnImportPastTheFileSizeLimitSaysThatNothingWasWritten) {
+  TempDir dir;
+  std::string tl = dir.write("TL.COM", sample());
+  writeText(dir / "s.toml",
+            "[printer_codes]\nreset = \"1B 45\"\n[preferences]\nverify = \"OFF\"\n"
+            "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = findVersion("3.00")->map.offset(Block::Preferences);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto [code, errors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()});
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(code, 101) << errors;
+  EXPECT_TRUE(errors.ends_with(
+      "\ndudazavu: Not written: printer codes, preferences, colours for colour adapters.\n"))
+      << errors;
+  EXPECT_EQ(readHostFile(tl), sample());
 }
 
 TEST(SettingsCommands, OutputToDashIsStandardOutput) {
