@@ -1112,7 +1112,9 @@ TEST(ProgramWithoutTerminal, HelpFitsEightyColumnsAndNamesKeysExitCodesAndEnviro
        {"Usage: dudazavu [PATH]", "Alt-X, F10 or Ctrl-C",
         "Exit status:", "  2     TL.COM not found", "TERM", "NO_COLOR", "COLORTERM",
         "dudazavu --export [-o FILE [--force]] [PATH]", "dudazavu --import FILE [--dry-run] [PATH]",
-        "dudazavu --info [PATH]", "\n  --force            with -o: replace FILE"}) {
+        "dudazavu --info [PATH]", "\n  --force            with -o: replace FILE",
+        "(a power cut between two blocks can still leave some)",
+        "known by its file number and birth time", "in the same tick of its clock is missed"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named << "\n" << help;
   }
 }

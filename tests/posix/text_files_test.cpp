@@ -103,12 +103,32 @@ TEST(TextFiles, ADanglingLinkIsRefusedAndStays) {
   for (bool replace : {false, true}) {
     std::string whyNot;
     EXPECT_FALSE(host::writeTextFile(dir / "link.toml", "new", replace, whyNot));
-    EXPECT_EQ(whyNot, replace ? "it is a symbolic link to a file that does not exist; name that "
-                                "file instead"
-                              : "it exists (--force replaces it)");
+    EXPECT_EQ(whyNot, "it is a symbolic link to a file that does not exist; name that file instead")
+        << replace;
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.toml"));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.toml"));
   }
+}
+
+// Without --force a file that is there is refused with what --force would do with it.
+TEST(TextFiles, TheRefusalWithoutForceSaysWhatForceWouldDo) {
+  test::TempDir dir;
+  dir.write("old.toml", {'o', 'l', 'd'});
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string whyNot;
+  };
+  for (const Case& c : {Case{dir / "old.toml", "it exists (--force replaces it)"},
+                        Case{dir / "folder", std::strerror(EISDIR)},
+                        Case{dir / "fifo", "it exists (--force writes into it)"},
+                        Case{"/dev/null", "it exists (--force writes into it)"}}) {
+    std::string whyNot;
+    EXPECT_FALSE(host::writeTextFile(c.path, "new", false, whyNot)) << c.path;
+    EXPECT_EQ(whyNot, c.whyNot) << c.path;
+  }
+  EXPECT_EQ(test::readHostFile(dir / "old.toml"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 // A FIFO is written as it is; without a reader it is refused at once, not waited on.

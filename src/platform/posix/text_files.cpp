@@ -32,6 +32,20 @@ int writeAllOf(int fd, std::string_view text) {
   return 0;
 }
 
+constexpr std::string_view kDanglingLink =
+    "it is a symbolic link to a file that does not exist; name that file instead";
+
+// Why a file that is there is not written without --force, as --force would then treat it.
+std::string refusedWithoutForce(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? std::string(kDanglingLink) : reason(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return reason(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "it exists (--force writes into it)";
+  return "it exists (--force replaces it)";
+}
+
 }  // namespace
 
 std::optional<std::string> readTextFile(const std::string& path, std::string& whyNot) {
@@ -122,7 +136,7 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         ::stat(path.c_str(), &old) != 0) {
-      whyNot = "it is a symbolic link to a file that does not exist; name that file instead";
+      whyNot = kDanglingLink;
       return false;
     }
     if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -150,7 +164,7 @@ bool writeTextFile(const std::string& path, std::string_view text, bool replace,
     fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   }
   if (fd < 0) {
-    whyNot = errno == EEXIST && !replace ? "it exists (--force replaces it)" : reason(errno);
+    whyNot = errno == EEXIST && !replace ? refusedWithoutForce(target) : reason(errno);
     return false;
   }
   // A cut settings text would still read as one, and import what it holds: a file this call

@@ -61,6 +61,8 @@ HelpText helpText() {
           "  24    too many files open\n"
           "  100   unknown TOLVANE version\n"
           "  101   TL.COM could not be read or written whole\n"
+          "  102   TL.COM was replaced or moved while the program ran, or changed size\n"
+          "        under a write: it is known by its volume and file number\n"
           "  other a DOS error number\n",
       .drives = "",
       .missingDrive = "name a drive that Windows has",
