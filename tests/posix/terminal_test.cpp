@@ -449,7 +449,9 @@ TEST_F(Program, RunsInTmuxWithItsStatusLineToTheEnd) {
     return session.waitFor([&](const VtScreen& s) { return rowWith(s, text) >= 0; });
   };
   ASSERT_TRUE(shows("Configure What:")) << session.screen().dump();
-  EXPECT_NE(session.screen().row(24).find("dudazavu"), std::string::npos)
+  // The window's name follows the program only once tmux renames it, so the status line is
+  // told by its session and window numbers.
+  EXPECT_EQ(session.screen().row(24).rfind("[0] 0:", 0), 0u)
       << "no status line: " << session.screen().dump();
   session.send("1");
   ASSERT_TRUE(shows("Enter 00 to disable function.")) << session.screen().dump();
