@@ -7,8 +7,12 @@
 
 #include <functional>
 
+#include "platform/keys.h"
 #include "shell/program.h"
+#include "support/blocks.h"
 #include "support/harness.h"
+#include "support/keys.h"
+#include "support/versions.h"
 
 namespace dz {
 namespace {
@@ -35,6 +39,14 @@ TEST_P(ClosingLines, NameTheFileAsTypedAndOnTheHostAndSayWhatToTry) {
   test::Outcome outcome = rig.run(c.argument);
   EXPECT_EQ(outcome.exitCode, c.exitCode);
   EXPECT_EQ(outcome.closing, c.lines);
+}
+
+// A printer code changed and saved, then the editor left without another good save.
+void saveOnce(test::Rig& rig) {
+  using test::operator+;
+  for (std::uint16_t k : test::typed("1\r0\rS S ") + test::Keys{key::kEsc} + test::typed("N")) {
+    rig.keys().press(k);
+  }
 }
 
 std::vector<std::uint8_t> unknownVersion() {
@@ -97,6 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
              "typed: nothing, so the current directory", "host path: /home/me/dos/UTIL/TL.COM",
              "try: the file is shorter than its version's, or the disk failed; "
              "'dudazavu --info' tells what it holds"}},
+        ClosingCase{
+            "another file in its place at the save",
+            [](test::Rig& r) {
+              saveOnce(r);
+              r.dos().beforeOpen(3, [](MemoryDos& now) {
+                now.addFile(test::kTargetPath, test::sampleFile("3.00"));
+              });
+            },
+            std::nullopt,
+            kStatusFileReplaced,
+            {"TOLVANE program file was replaced or moved while DUDAZAVU ran: "
+             "D:\\UTIL\\TL.COM",
+             "typed: nothing, so the current directory", "host path: /home/me/dos/UTIL/TL.COM",
+             "try: nothing was written to the file that is there now; start dudazavu "
+             "again to edit it"}},
+        ClosingCase{
+            "cut by another program during the save",
+            [](test::Rig& r) {
+              saveOnce(r);
+              const std::size_t cutAt = test::offsetOf("3.00", Block::PrinterCodes) + 1;
+              r.dos().duringWrite(1, [cutAt](MemoryDos& d) {
+                std::vector<std::uint8_t> cut = d.contents(test::kTargetPath);
+                cut.resize(cutAt);
+                d.overwriteFile(test::kTargetPath, cut);
+              });
+            },
+            std::nullopt,
+            kStatusFileReplaced,
+            {"TOLVANE program file was replaced or moved while DUDAZAVU ran: "
+             "D:\\UTIL\\TL.COM",
+             "typed: nothing, so the current directory", "host path: /home/me/dos/UTIL/TL.COM",
+             "try: another program changed the size of TL.COM while dudazavu wrote to "
+             "it; see what it holds with 'dudazavu --info' before you start again"}},
         ClosingCase{
             "another error of the host",
             [](test::Rig& r) { r.dos().failOpen(1, 5); },

@@ -50,6 +50,10 @@ std::string hintFor(TargetFile& target, const ClosingContext& context) {
       return "the file is shorter than its version's, or the disk failed; "
              "'dudazavu --info' tells what it holds";
     case kStatusFileReplaced:
+      if (target.resized) {
+        return "another program changed the size of TL.COM while dudazavu wrote to it; see what "
+               "it holds with 'dudazavu --info' before you start again";
+      }
       return "nothing was written to the file that is there now; start dudazavu again to edit it";
     default:
       return "the host failed with error " + std::to_string(target.exitStatus) +

@@ -211,7 +211,9 @@ void TargetFile::writeBlock(std::span<const std::uint8_t> buffer, std::uint32_t 
     return;
   }
   dos_.seek(*handle, offset);
-  std::int16_t status = writeStatusOf(dos_.write(*handle, buffer), buffer.size());
+  TransferResult moved = dos_.write(*handle, buffer);
+  if (moved.error == dos_error::kSizeChanged) resized = true;
+  std::int16_t status = writeStatusOf(moved, buffer.size());
   // A written file that cannot be flushed to stable storage may not hold the settings.
   if (dos_.close(*handle) != dos_error::kNone && status == 0) status = kStatusShortTransfer;
   if (status != 0) exitStatus = status;

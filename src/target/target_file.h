@@ -59,6 +59,9 @@ class TargetFile {
   // Once the path reached another file (kStatusFileReplaced), nothing opens it again in this
   // run: whatever is there now is not the TL.COM that the settings came from.
   bool replaced = false;
+  // A write through which another program changed the file's size: the bytes went into the
+  // file identified, which that program changed too.
+  bool resized = false;
 
   // Opens targetPath. A failed open leaves its error number in exitStatus, a file other than
   // the identified one (now or at an earlier open) kStatusFileReplaced, and no handle open.
