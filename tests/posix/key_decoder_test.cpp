@@ -505,6 +505,31 @@ TEST(KeyDecoder, AwaitedAnswerInPiecesIsStillAnAnswer) {
   EXPECT_EQ(decoder.nextReply(), std::nullopt);
 }
 
+// The device attributes, however long the terminal's list of features and wherever a read
+// cuts them, are one answer and never keys.
+TEST(KeyDecoder, DeviceAttributesAreAnAnswerNeverTyped) {
+  struct Attributes {
+    std::string bytes;
+    int deviceClass;
+  };
+  for (const Attributes& a :
+       {Attributes{"\x1b[?1;2c", 1}, Attributes{"\x1b[?62;c", 62}, Attributes{"\x1b[?65;1;9c", 65},
+        Attributes{"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 64}}) {
+    for (std::size_t cut = 2; cut < a.bytes.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.awaitReplies(true);
+      decoder.feed(bytesOf(a.bytes.substr(0, cut)));
+      decoder.elapse(milliseconds(200));
+      decoder.feed(bytesOf(a.bytes.substr(cut) + "a"));
+      decoder.elapse(milliseconds(1000));
+      EXPECT_EQ(hexKeys(drain(decoder)), hexKeys({0x1E61})) << escaped(a.bytes) << " " << cut;
+      EXPECT_EQ(decoder.nextReply(),
+                (TerminalReply{TerminalReply::Kind::DeviceAttributes, 0, a.deviceClass}))
+          << escaped(a.bytes) << " cut after " << cut;
+    }
+  }
+}
+
 // Where the terminal says that it sends Alt as the eighth bit, the characters of Alt's keys are
 // those keys; where it says Alt comes as an Esc prefix, each character is itself. Where nobody
 // has said (no answer, or a multiplexer's), a character of an Alt key that code page 437 lacks

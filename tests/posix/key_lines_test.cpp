@@ -317,6 +317,23 @@ TEST_F(KeyLines, AnswersNotAwaitedChangeNothing) {
   EXPECT_NE(session.output().find(kMetaSendsEscapeOff, answered), std::string::npos);
 }
 
+// The terminal's device attributes come after its other answers: an answer that arrives after
+// them was typed or pasted, and changes nothing, however soon it comes.
+TEST_F(KeyLines, AnswersAfterTheDeviceAttributesChangeNothing) {
+  PtySession session(keyTest());
+  ASSERT_TRUE(session.settle());
+  EXPECT_NE(session.output().find("\x1b[c"), std::string::npos);
+  session.send("\x1b[?1036;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+  ASSERT_TRUE(waitForOutput(session, "device attributes, class 64")) << session.screen().dump();
+  std::size_t answered = session.output().size();
+  session.send("\x1b[?1036;1$y\x1b[?2026;2$y" + kProtocolAnswer);
+  ASSERT_TRUE(waitForOutput(session, "  ->  none", answered)) << session.screen().dump();
+  EXPECT_EQ(session.output().find("mode 2026"), std::string::npos);
+  EXPECT_EQ(session.output().find(kDisambiguate), std::string::npos);
+  session.send("\x03");
+  EXPECT_EQ(session.finish().code, 0);
+}
+
 TEST(KeyTestWithoutTerminal, RefusesWithAMessage) {
   auto [code, message] = runWithoutTerminal({"--keys"});
   EXPECT_EQ(code, 1);

@@ -398,8 +398,31 @@ Match terminalReply(std::size_t length, const Parameters& p, std::string_view in
   return dropped(length);
 }
 
+// CSI ? 64 ; 1 ; 2 ; ... c: more parameters than any other sequence has, all of them features
+// that nothing here needs; the class alone is kept.
+std::optional<TerminalReply> deviceAttributes(std::string_view params,
+                                              std::string_view intermediates, char final) {
+  if (final != 'c' || !intermediates.empty() || !params.starts_with('?')) return std::nullopt;
+  params.remove_prefix(1);
+  int deviceClass = 0;
+  bool first = true;
+  for (char c : params) {
+    if (c == ';') {
+      first = false;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    } else if (first) {
+      deviceClass = std::min(deviceClass * 10 + (c - '0'), kLargestParameter);
+    }
+  }
+  return TerminalReply{TerminalReply::Kind::DeviceAttributes, 0, deviceClass};
+}
+
 Match csiMeaning(std::size_t length, std::string_view params, std::string_view intermediates,
                  char final, Modifiers extra, bool protocol) {
+  if (auto attributes = deviceAttributes(params, intermediates, final)) {
+    return replyOf(length, *attributes);
+  }
   auto parsed = parseParameters(params);
   if (!parsed) return dropped(length);
   const Parameters& p = *parsed;
@@ -451,8 +474,10 @@ Match csiMeaning(std::size_t length, std::string_view params, std::string_view i
   return press(length, *named, m);
 }
 
-// Bounds a runaway sequence, so that a stuck tail can never hold input back.
+// Bounds a runaway sequence, so that a stuck tail can never hold input back. An answer may be
+// longer: xterm lists a dozen features in its device attributes.
 constexpr std::size_t kLongestSequence = 32;
+constexpr std::size_t kLongestAnswer = 96;
 
 Match matchLinuxFunctionKey(std::span<const std::uint8_t> b, bool final, Modifiers extra) {
   // The Linux console's F1 to F5: CSI [ A to CSI [ E.
@@ -484,7 +509,7 @@ Match matchCsi(std::span<const std::uint8_t> b, bool final, Modifiers extra, boo
     while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
   }
   if (i == b.size()) {
-    if (i >= kLongestSequence) return givenUp(i);
+    if (i >= (isPrivate ? kLongestAnswer : kLongestSequence)) return givenUp(i);
     if (!final) return incomplete();
     // No key has a private marker: an answer cut short is given up, and its rest never typed.
     return isPrivate ? givenUp(i) : keyOf(1, key::kEsc);
@@ -726,10 +751,10 @@ KeyDecoder::Duration KeyDecoder::answerWait() const {
 
 void KeyDecoder::elapse(Duration idle) {
   idle_ += idle;
-  // Bytes that come after a pause are typed, not the end of a sequence given up; an answer's
-  // rest may take longer.
-  if (idle_ >= (answerGivenUp_ ? answerWait() : settings_.tailWait)) givenUp_ = false;
   if (!tail_.empty() && idle_ >= tailWait()) parse(true);
+  // Bytes that come after a pause are typed, not the end of a sequence given up (also one
+  // given up just now); an answer's rest may take longer.
+  if (idle_ >= (answerGivenUp_ ? answerWait() : settings_.tailWait)) givenUp_ = false;
   if (keypadDigits_ > 0 && idle_ >= kKeypadWait) endKeypadNumber();
 }
 

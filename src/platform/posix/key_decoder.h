@@ -26,6 +26,9 @@ struct TerminalReply {
   enum class Kind {
     KeyboardFlags,  // CSI ? flags u: the keyboard protocol is supported, with these flags
     Mode,           // CSI ? mode ; state $ y: DECRQM, state 0 unknown, 1 set, 2 reset, 3/4 fixed
+    // CSI ? class ; features c: the primary device attributes, which every terminal answers
+    // and in order, so that a query not answered before it never will be
+    DeviceAttributes,
   };
   Kind kind = Kind::KeyboardFlags;
   int mode = 0;

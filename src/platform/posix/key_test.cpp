@@ -47,6 +47,8 @@ std::string describeAnswer(const TerminalReply& reply) {
     case TerminalReply::Kind::Mode:
       return "answer: mode " + std::to_string(reply.mode) + ", state " +
              std::to_string(reply.value);
+    case TerminalReply::Kind::DeviceAttributes:
+      return "answer: device attributes, class " + std::to_string(reply.value);
   }
   return "answer";
 }

@@ -34,6 +34,7 @@ AwaitedReplies::AwaitedReplies(bool askedKeyboardProtocol) {
   using enum TerminalReply::Kind;
   awaited_ = {{Mode, 1036, 0}, {Mode, 1036, 0}, {Mode, 2026, 0}};
   if (askedKeyboardProtocol) awaited_.push_back({KeyboardFlags, 0, 0});
+  awaited_.push_back({DeviceAttributes, 0, 0});
 }
 
 bool AwaitedReplies::take(const TerminalReply& reply) {
@@ -42,7 +43,11 @@ bool AwaitedReplies::take(const TerminalReply& reply) {
     return a.kind == reply.kind && a.mode == reply.mode;
   });
   if (it == awaited_.end()) return false;
-  awaited_.erase(it);
+  if (reply.kind == TerminalReply::Kind::DeviceAttributes) {
+    awaited_.clear();
+  } else {
+    awaited_.erase(it);
+  }
   return true;
 }
 
@@ -136,6 +141,8 @@ void TerminalInput::answer(const TerminalReply& reply) {
         synchronizedOutput_(reply.value == 1 || reply.value == 2);
       }
       break;
+    case TerminalReply::Kind::DeviceAttributes:
+      break;  // only ends the wait for the answers before it
   }
   answers_.push_back(reply);
 }

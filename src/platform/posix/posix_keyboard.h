@@ -31,15 +31,17 @@ namespace dz::posix {
                                                     const TerminalDescription& description);
 
 // The answers that the terminal owes for the queries it was sent at the start ("meta sends
-// Escape" before and after the program sets it, synchronized output, and the keyboard protocol
-// where it was asked about). Each is believed once, while it is awaited: an answer typed or
-// pasted later, or a second one, is nothing. Pure, so that it is tested and fuzzed with time
-// handed to it.
+// Escape" before and after the program sets it, synchronized output, the keyboard protocol
+// where it was asked about, and last the device attributes). Each is believed once, while it
+// is awaited: an answer typed or pasted later, or a second one, is nothing. The device
+// attributes come after every answer the terminal is going to give, so a query still awaited
+// then is one it does not know, and is awaited no more. Pure, so that it is tested and fuzzed
+// with time handed to it.
 class AwaitedReplies {
  public:
   using Duration = KeyDecoder::Duration;
-  // A query not answered within this long is not answered at all (a terminal that does not
-  // know it keeps quiet).
+  // A query not answered within this long is not answered at all: for a terminal that does
+  // not answer the device attributes either.
   static constexpr Duration kAnswerWindow{5000};
 
   explicit AwaitedReplies(bool askedKeyboardProtocol);

@@ -124,10 +124,13 @@ constexpr unsigned kLingerSeconds = 30;
 // The questions to the terminal; the answers come among the keys, in the order asked, whenever
 // they come, and nothing waits for them. "Meta sends Escape" is asked about before it is set
 // (whether the user has it set already) and after (whether the setting took). Then whether the
-// terminal has synchronized output (mode 2026), and, where it may, the keyboard protocol.
+// terminal has synchronized output (mode 2026), and, where it may, the keyboard protocol. Last
+// the device attributes, which every terminal answers: once they have come, an answer still
+// missing will never come, and one that arrives then was typed.
 constexpr std::string_view kMetaSendsEscapeQuery = "\x1b[?1036$p";
 constexpr std::string_view kLaterQueries = "\x1b[?1036$p\x1b[?2026$p";
 constexpr std::string_view kKeyboardProtocolQuery = "\x1b[?u";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 // Where an interrupted run leaves the cursor: below the 80 x 25 screen, for the shell prompt.
 constexpr std::string_view kBelowScreen = "\x1b[25;1H\r\n";
 
@@ -535,6 +538,7 @@ std::optional<std::string> Terminal::open(bool askKeyboardProtocol, const Screen
   writeAll(g_out, modes.view());
   writeAll(g_out, kLaterQueries);
   if (askKeyboardProtocol) writeAll(g_out, kKeyboardProtocolQuery);
+  writeAll(g_out, kDeviceAttributesQuery);
   return std::nullopt;
 }
 
