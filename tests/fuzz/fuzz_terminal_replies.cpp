@@ -21,8 +21,9 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) {
 }
 
 void answerInPieces(std::uint8_t choice, std::uint8_t split) {
-  constexpr std::array<std::string_view, 4> kAnswers = {"\x1b[?1036;2$y", "\x1b[?2026;1$y",
-                                                        "\x1b[?31u", "\x1b[?1036;4$y"};
+  constexpr std::array<std::string_view, 5> kAnswers = {"\x1b[?1036;2$y", "\x1b[?2026;1$y",
+                                                        "\x1b[?31u", "\x1b[?1036;4$y",
+                                                        "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"};
   std::string_view answer = kAnswers[choice % kAnswers.size()];
   std::size_t cut = 2 + split % (answer.size() - 2);
   KeyDecoder decoder;
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   decoder.elapse(KeyDecoder::Duration(2000));
   take();
-  // Four queries at most: "meta sends Escape" twice, synchronized output, the protocol.
-  if (believed > 4 || decoder.timeUntilDue().has_value() || decoder.hasKey()) __builtin_trap();
+  // Five queries at most: "meta sends Escape" twice, synchronized output, the protocol, the
+  // device attributes.
+  if (believed > 5 || decoder.timeUntilDue().has_value() || decoder.hasKey()) __builtin_trap();
   return 0;
 }
