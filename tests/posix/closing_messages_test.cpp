@@ -3,6 +3,9 @@
 // is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +113,67 @@ TEST(SessionEnds, ForADriveThatIsNotThereSayHowToGiveIt) {
             std::string::npos)
       << textOf(dir / "errors");
 }
+
+// A folder that is not there is named on the host as the user would find it: the folder of the
+// drive, or the typed path, and below it the missing names as typed.
+struct MissingFolderCase {
+  const char* what;
+  std::string typed;  // "@" stands for the test's directory, "@@" for it in DOS spelling
+  bool mapsC;         // drive C: is the directory's folder "dos"
+  std::string missing;
+};
+
+void PrintTo(const MissingFolderCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class MissingFolders : public ::testing::TestWithParam<MissingFolderCase> {
+ protected:
+  void SetUp() override {
+    if (auto why = PtySession::unavailable()) GTEST_SKIP() << *why;
+  }
+  TempDir dir_;
+};
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by) {
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+    text.replace(at, mark.size(), by);
+    at += by.size();
+  }
+  return text;
+}
+
+TEST_P(MissingFolders, AreNamedOnTheHostWithTheDirectorySearched) {
+  const MissingFolderCase& c = GetParam();
+  std::string home = std::filesystem::canonical(dir_.path()).string();
+  std::string dos = home + "/dos";
+  std::filesystem::create_directories(dos);
+  std::string dosSpelled = "Z:" + replaced(home, "/", "\\");
+  std::transform(dosSpelled.begin(), dosSpelled.end(), dosSpelled.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  Launch launch;
+  launch.env = {{"HOME", home}};
+  if (c.mapsC) launch.args = {"--drive", "C=" + dos};
+  launch.args.push_back(replaced(replaced(c.typed, "@@", dosSpelled), "@", home));
+  Surroundings around;
+  around.errors = dir_ / "errors";
+  PtySession session(launch, around);
+  EXPECT_EQ(session.finish().code, 2);
+  std::string errors = textOf(dir_ / "errors");
+  std::string looked = dos + "/" + c.missing;
+  EXPECT_NE(errors.find("\ndudazavu: host path: " + looked + "/TL.COM\n"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("\ndudazavu: looked in: " + looked + "\n"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MissingFolders,
+    ::testing::Values(
+        MissingFolderCase{"host_path", "@/dos/TOLVAN", false, "TOLVAN"},
+        MissingFolderCase{"host_path_on_a_drive", "~/dos/tolvan/old", true, "tolvan/old"},
+        MissingFolderCase{"host_path_with_an_alias", "@/dos/Tolvane Files", true, "Tolvane Files"},
+        MissingFolderCase{"dos_path_on_a_drive", "C:\\TOLVAN\\OLD", true, "TOLVAN/OLD"},
+        MissingFolderCase{"dos_path_on_z", "@@\\DOS\\TOLVAN", false, "TOLVAN"}));
 
 struct RefusalCase {
   std::vector<std::string> args;

@@ -351,14 +351,26 @@ std::optional<std::string> hostPathOf(std::string_view dosPath, DirectoryListing
   return host;
 }
 
-std::optional<std::string> hostNameOf(std::string_view dosPath, const DriveMap& drives) {
-  if (auto host = hostPathOf(dosPath, nullptr, drives)) return host;
-  std::size_t slash = dosPath.rfind('\\');
-  if (slash == std::string_view::npos) return std::nullopt;
-  auto directory = hostPathOf(dosPath.substr(0, slash + 1), nullptr, drives);
-  if (!directory) return std::nullopt;
-  return (directory->ends_with('/') ? *directory : *directory + "/") +
-         std::string(dosPath.substr(slash + 1));
+std::optional<std::string> hostNameOf(std::string_view dosPath, const DriveMap& drives,
+                                      const TypedNames& typed) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return std::nullopt;
+  std::optional<std::uint8_t> drive = driveNumber(dosPath[0]);
+  std::optional<std::string> host = drive ? driveRootOf(drives, *drive) : std::nullopt;
+  if (!host) return std::nullopt;
+  std::string dos = dosUpper(dosPath.substr(0, 2));
+  bool missing = false;
+  for (const std::string& part : resolveDots(dosPath.substr(2), '\\')) {
+    dos += "\\" + dosUpper(part);
+    auto found = missing ? std::nullopt : findInDirectory(*host, part, nullptr);
+    if (found) {
+      *host = *found;
+      continue;
+    }
+    missing = true;
+    auto name = typed.find(dos);
+    *host = joinHost(*host, name == typed.end() ? part : name->second);
+  }
+  return host;
 }
 
 std::optional<std::string> dosPathOf(std::string_view absoluteHostPath, const DriveMap& drives,
@@ -403,11 +415,11 @@ std::optional<std::string> HostDos::currentDirectory(std::uint8_t drive) {
 }
 
 std::optional<HostPath> HostDos::hostPath(std::string_view typed) {
-  return dosFormOfHostPath(typed, drives_);
+  return dosFormOfHostPath(typed, drives_, &typedNames_);
 }
 
 std::string HostDos::hostName(std::string_view dosPath) {
-  return hostNameOf(dosPath, drives_).value_or(std::string(dosPath));
+  return hostNameOf(dosPath, drives_, typedNames_).value_or(std::string(dosPath));
 }
 
 bool HostDos::canOpenForWriting(std::string_view path) {

@@ -16,6 +16,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/machine.h"
+#include "platform/posix/host_path.h"
 
 namespace dz::posix {
 
@@ -74,10 +75,12 @@ class DirectoryListings {
                                                     DirectoryListings* listings = nullptr,
                                                     const DriveMap& drives = {});
 
-// The host path of a DOS path for messages: for a missing file, its name in the host path of
-// its directory; nothing when not even the directory is there.
+// The host path of a DOS path for messages: the part that exists as the host spells it, below
+// it the missing names as they were typed, or as the DOS path spells them; nothing for a
+// drive without a folder.
 [[nodiscard]] std::optional<std::string> hostNameOf(std::string_view dosPath,
-                                                    const DriveMap& drives);
+                                                    const DriveMap& drives,
+                                                    const TypedNames& typed = {});
 
 // An absolute physical host path in DOS form on its drive ("C:\TOLVANE"); nothing for one
 // that no drive holds.
@@ -130,6 +133,7 @@ class HostDos final : public Dos {
   std::map<int, Handle> handles_;
   DirectoryListings listings_;
   DriveMap drives_;
+  TypedNames typedNames_;
   bool holding_ = false;
   sigset_t unheld_{};  // the mask before the signals were held
 };

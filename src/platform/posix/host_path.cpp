@@ -63,7 +63,8 @@ std::string joined(const std::string& directory, std::string_view name) {
 }
 
 // The names that do not exist, spelled after the DOS path of the part that does.
-HostPath withMissingNames(std::string spelled, const ResolvedHostPath& resolved) {
+HostPath withMissingNames(std::string spelled, const ResolvedHostPath& resolved,
+                          TypedNames* typedNames) {
   std::vector<std::string> listing =
       listDirectory(resolved.existing).value_or(std::vector<std::string>{});
   for (std::size_t k = 0; k < resolved.missing.size(); ++k) {
@@ -73,6 +74,7 @@ HostPath withMissingNames(std::string spelled, const ResolvedHostPath& resolved)
     // an alias would turn it into a directory that nobody typed.
     bool programFile = k + 1 == resolved.missing.size() && dosUpper(name) == "TL.COM";
     spelled += programFile ? "TL.COM" : DirectorySpelling(std::move(listing)).newName(name);
+    if (typedNames) (*typedNames)[spelled] = name;
     listing.clear();  // below a missing name, nothing exists
   }
   return HostPath{spelled, resolved.directory};
@@ -118,12 +120,13 @@ std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed) {
   return ResolvedHostPath{existing, std::move(missing), directory};
 }
 
-std::optional<HostPath> dosFormOfHostPath(std::string_view typed, const DriveMap& drives) {
+std::optional<HostPath> dosFormOfHostPath(std::string_view typed, const DriveMap& drives,
+                                          TypedNames* typedNames) {
   auto resolved = resolveHostPath(typed);
   if (!resolved) return std::nullopt;
   std::optional<std::string> spelled = dosPathOf(resolved->existing, drives);
   if (!spelled) return std::nullopt;
-  return withMissingNames(*spelled, *resolved);
+  return withMissingNames(*spelled, *resolved, typedNames);
 }
 
 std::optional<std::string> hostFolderOf(std::string_view typed) {

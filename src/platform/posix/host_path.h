@@ -1,6 +1,8 @@
 // A path of the host, as the user types it on the command line or into a field, in DOS terms.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +24,17 @@ struct ResolvedHostPath {
 };
 [[nodiscard]] std::optional<ResolvedHostPath> resolveHostPath(std::string_view typed);
 
+// The names that a typed host path gave to what does not exist, by the DOS path that each
+// became ("C:\TOLVAN~1" for "Tolvane Files"): the DOS path alone cannot tell them.
+using TypedNames = std::map<std::string, std::string, std::less<>>;
+
 // The same in DOS spelling on the drive that holds it (drive Z: outside every folder of the
 // map), the part that does not exist spelled by the DOS rules, so that a message about it
-// names what was typed. Nothing for a path that no drive holds.
+// names what was typed; each missing name as typed goes into `typedNames`, when given.
+// Nothing for a path that no drive holds.
 [[nodiscard]] std::optional<HostPath> dosFormOfHostPath(std::string_view typed,
-                                                        const DriveMap& drives = {});
+                                                        const DriveMap& drives = {},
+                                                        TypedNames* typedNames = nullptr);
 
 // A folder of the host as --drive or a configuration names it ("~/dos", "games/c"): its
 // absolute physical path; nothing when it is not an existing directory.
