@@ -16,13 +16,6 @@
 namespace dz::test {
 namespace {
 
-std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Each line of the text starts with the prefix; the first holds `first`.
 void expectPrefixedLines(const std::string& text, const std::string& first) {
   ASSERT_FALSE(text.empty());

@@ -12,13 +12,6 @@
 namespace dz::test {
 namespace {
 
-std::string textOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SampleCommand, WritesTheVersionsSampleAndKeepsAnExistingFileUnlessForced) {
   TempDir dir;
   for (const KnownVersion& known : kVersionTable) {

@@ -53,6 +53,11 @@ inline std::vector<std::uint8_t> readHostFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline std::string textOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Runs the test body in the process's working directory set to `dir`, with PWD as given.
 class WorkingDirectory {
  public:
