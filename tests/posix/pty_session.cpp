@@ -393,7 +393,8 @@ std::string programUnderTest() {
 }
 
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
-                                               const std::string& output) {
+                                               const std::string& output,
+                                               const std::vector<std::string>& under) {
   int err[2];
   if (pipe(err) != 0) return {-1, ""};
   pid_t pid = fork();
@@ -405,12 +406,13 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
     dup2(err[1], 2);
     close(err[0]);
     setenv("DUDAZAVU_DRIVES", "", 1);
-    std::string program = DZ_PROGRAM;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {program.data()};
+    std::vector<std::string> copy = under;
+    copy.push_back(DZ_PROGRAM);
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(122);
   }
   close(err[1]);
@@ -422,6 +424,7 @@ std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& a
   close(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return {128 + WTERMSIG(status), text};
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 

@@ -132,9 +132,11 @@ class PtySession {
 std::string programUnderTest();
 
 // Runs the program with standard input from /dev/null and standard output into `output`; its
-// exit code and standard error.
+// exit code (128 + the signal that ended it) and standard error. `under` runs it through another
+// command, given first.
 std::pair<int, std::string> runWithoutTerminal(const std::vector<std::string>& args,
-                                               const std::string& output = "/dev/null");
+                                               const std::string& output = "/dev/null",
+                                               const std::vector<std::string>& under = {});
 
 // Keys, to be sent one at a time, that set the first printer code of a 3.00 TL.COM to ESC !
 // in the printer codes editor and save it; and the file they leave.

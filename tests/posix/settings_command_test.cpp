@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +65,37 @@ TEST(SettingsCommands, AnImportPastTheFileSizeLimitSaysThatNothingWasWritten) {
       "\ndudazavu: Not written: printer codes, preferences, colours for colour adapters.\n"))
       << errors;
   EXPECT_EQ(readHostFile(tl), sample());
+}
+
+// A signal from outside that comes as the second block of an import is written waits for the
+// import: every block is in TL.COM and reported, and then the signal ends the program. The
+// tracer sends it at the second write the program makes.
+TEST(SettingsCommands, ASignalFromOutsideBetweenTheBlocksOfAnImportWaitsForAllOfThem) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no strace, or no tracing allowed here";
+  }
+  const std::string threeBlocks =
+      "[printer_codes]\nreset = \"1B 45\"\n[preferences]\nverify = \"OFF\"\n"
+      "[colors.color.menu]\nbackground = \"BLACK on GREEN\"\n";
+  TempDir whole;
+  std::string expected = whole.write("TL.COM", sample());
+  writeText(whole / "s.toml", threeBlocks);
+  ASSERT_EQ(runWithoutTerminal({"--import", whole / "s.toml", whole.path()}).first, 0);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    TempDir dir;
+    std::string tl = dir.write("TL.COM", sample());
+    writeText(dir / "s.toml", threeBlocks);
+    std::string inject = "write:signal=" + std::to_string(sig) + ":when=2";
+    auto [code, errors] =
+        runWithoutTerminal({"--import", dir / "s.toml", dir.path()}, dir / "out",
+                           {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                            "inject=" + inject});
+    EXPECT_EQ(code, 128 + sig) << sig << ": " << errors;
+    EXPECT_TRUE(textOf(dir / "out").ends_with(
+        ": printer codes, preferences, colours for colour adapters.\n"))
+        << sig << ": " << textOf(dir / "out");
+    EXPECT_EQ(readHostFile(tl), readHostFile(expected)) << sig;
+  }
 }
 
 TEST(SettingsCommands, OutputToDashIsStandardOutput) {
