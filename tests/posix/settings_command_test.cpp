@@ -86,13 +86,12 @@ TEST(SettingsCommands, ASignalFromOutsideBetweenTheBlocksOfAnImportWaitsForAllOf
     std::string tl = dir.write("TL.COM", sample());
     writeText(dir / "s.toml", threeBlocks);
     std::string inject = "write:signal=" + std::to_string(sig) + ":when=2";
-    auto [code, errors] =
-        runWithoutTerminal({"--import", dir / "s.toml", dir.path()}, dir / "out",
-                           {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                            "inject=" + inject});
+    auto [code, errors] = runWithoutTerminal(
+        {"--import", dir / "s.toml", dir.path()}, dir / "out",
+        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=" + inject});
     EXPECT_EQ(code, 128 + sig) << sig << ": " << errors;
-    EXPECT_TRUE(textOf(dir / "out").ends_with(
-        ": printer codes, preferences, colours for colour adapters.\n"))
+    EXPECT_TRUE(textOf(dir / "out")
+                    .ends_with(": printer codes, preferences, colours for colour adapters.\n"))
         << sig << ": " << textOf(dir / "out");
     EXPECT_EQ(readHostFile(tl), readHostFile(expected)) << sig;
   }
