@@ -69,7 +69,7 @@ TEST(SettingsCommands, AnImportPastTheFileSizeLimitSaysThatNothingWasWritten) {
 
 // A signal from outside that comes as the second block of an import is written waits for the
 // import: every block is in TL.COM and reported, and then the signal ends the program. The
-// tracer sends it at the second write the program makes.
+// tracer sends it at the second write into TL.COM.
 TEST(SettingsCommands, ASignalFromOutsideBetweenTheBlocksOfAnImportWaitsForAllOfThem) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "no strace, or no tracing allowed here";
@@ -86,9 +86,9 @@ TEST(SettingsCommands, ASignalFromOutsideBetweenTheBlocksOfAnImportWaitsForAllOf
     std::string tl = dir.write("TL.COM", sample());
     writeText(dir / "s.toml", threeBlocks);
     std::string inject = "write:signal=" + std::to_string(sig) + ":when=2";
-    auto [code, errors] = runWithoutTerminal(
-        {"--import", dir / "s.toml", dir.path()}, dir / "out",
-        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=" + inject});
+    auto [code, errors] = runWithoutTerminal({"--import", dir / "s.toml", dir.path()}, dir / "out",
+                                             {"strace", "-qq", "-o", "/dev/null", "-P", tl, "-e",
+                                              "trace=write", "-e", "inject=" + inject});
     EXPECT_EQ(code, 128 + sig) << sig << ": " << errors;
     EXPECT_TRUE(textOf(dir / "out")
                     .ends_with(": printer codes, preferences, colours for colour adapters.\n"))
