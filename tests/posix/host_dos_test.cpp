@@ -343,6 +343,29 @@ TEST_F(HostFiles, FailedSeekMovesNothing) {
   }
 }
 
+// Closing a handle opened for writing waits for the disk only when something was written
+// through it: with every fsync failing, a close after reads alone still succeeds, and a close
+// after a write reports the failure.
+TEST_F(HostFiles, ACloseWaitsForTheDiskOnlyAfterAWrite) {
+  dir_.write("TL.COM", pattern(100));
+  std::vector<SyscallFault> faults = {{SYS_fsync, EIO}, {SYS_fdatasync, EIO}};
+  for (bool writing : {false, true}) {
+    std::optional<int> status = test::withFaults(faults, [&] {
+      OpenResult opened = dos_.open(dosPath("TL.COM"), OpenMode::ReadWrite);
+      if (opened.error != dos_error::kNone) return 100;
+      std::vector<std::uint8_t> bytes(10);
+      if (dos_.read(opened.handle, bytes).count != bytes.size()) return 101;
+      if (writing) {
+        dos_.seek(opened.handle, 0);
+        if (dos_.write(opened.handle, bytes).count != bytes.size()) return 102;
+      }
+      return static_cast<int>(dos_.close(opened.handle));
+    });
+    if (!status) GTEST_SKIP() << "system calls cannot be filtered here";
+    EXPECT_EQ(*status != dos_error::kNone, writing) << *status;
+  }
+}
+
 #if defined(__linux__)
 // An fstat that fails is no "access denied". The directory is spelled in lower case, since
 // a directory cannot be listed either while fstat fails.

@@ -534,6 +534,7 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
       static_cast<rlim_t>(end) > limit.rlim_cur) {
     return {0, dosErrorOf(EFBIG)};
   }
+  it->second.written = true;
   TransferResult moved = transfer(from.size(), [&](std::size_t done) {
     return ::write(handle, from.data() + done, from.size() - done);
   });
@@ -560,7 +561,9 @@ std::uint16_t HostDos::flush(int handle) {
 std::uint16_t HostDos::close(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kInvalidHandle;
-  bool written = writesFile(it->second.mode);
+  // A handle opened for writing that wrote nothing, such as the start's read of the header
+  // through the handle a save would use, has nothing to wait for on the disk.
+  bool written = it->second.written;
   handles_.erase(it);
   int failure = written ? flushToDisk(handle) : 0;
   // Not retried on EINTR: the descriptor is gone either way.

@@ -121,6 +121,7 @@ class HostDos final : public Dos {
     ino_t inode = 0;
     std::uint64_t made = 0;     // the identity's stamp
     bool madeByChange = false;  // taken from the change time: no birth time here
+    bool written = false;       // a write was tried, so the close must reach the disk
   };
   // Where the file system keeps no birth time, a file is told from a successor that got its
   // inode number by the change time at open; the program's own writes change it too, so the
