@@ -249,6 +249,11 @@ void Renderer::setRows(int rows) {
   invalidate();
 }
 
+bool cursorShows(const ScreenImage& screen, int rows) {
+  return screen.cursor.row < rows && screen.cursor.col < kScreenCols &&
+         screen.look != CursorLook::Hidden;
+}
+
 void Renderer::invalidate() {
   valid_ = false;
   cursorVisible_.reset();
@@ -537,7 +542,7 @@ std::string Renderer::update(const ScreenImage& screen) {
   Looks want = shown_;  // the rows below the terminal's never differ
   auto cells = static_cast<std::size_t>(rows_ * kScreenCols);
   for (std::size_t i = 0; i < cells; ++i) want[i] = lookOf(screen.cells[i]);
-  if (cursorShows(screen)) {
+  if (cursorShows(screen, rows_)) {
     auto at = static_cast<std::size_t>(screen.cursor.row * kScreenCols + screen.cursor.col);
     if (isBlank(want[at])) want[at] = blankIn(screen.cells[at].attr);
   }
@@ -567,7 +572,7 @@ std::string Renderer::update(const ScreenImage& screen) {
   auto offer = [&](std::string bytes) {
     std::size_t cost =
         bytes.size() +
-        (cursorShows(screen) ? moveCost(at_, screen.cursor.row, screen.cursor.col) : 0);
+        (cursorShows(screen, rows_) ? moveCost(at_, screen.cursor.row, screen.cursor.col) : 0);
     if (!tried || cost < bestCost) {
       best = std::move(bytes);
       bestCost = cost;
@@ -817,14 +822,9 @@ void Renderer::moveTo(std::string& out, int row, int col) {
   at_ = {row, col};
 }
 
-bool Renderer::cursorShows(const ScreenImage& screen) const {
-  return screen.cursor.row < rows_ && screen.cursor.col < kScreenCols &&
-         screen.look != CursorLook::Hidden;
-}
-
 void Renderer::showCursor(std::string& out, const ScreenImage& screen) {
   ScreenPos pos = screen.cursor;
-  if (!cursorShows(screen)) {
+  if (!cursorShows(screen, rows_)) {
     if (cursorVisible_ != false) out += "\x1b[?25l";
     cursorVisible_ = false;
     return;
