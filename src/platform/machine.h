@@ -75,8 +75,10 @@ class Keyboard {
 namespace dos_error {
 inline constexpr std::uint16_t kNone = 0;
 inline constexpr std::uint16_t kNotFound = 2;
+inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kAccessDenied = 13;
 inline constexpr std::uint16_t kTooManyOpen = 24;
+inline constexpr std::uint16_t kSeekError = 25;
 // Not a DOS number: the file's size changed while a write went through the handle, which
 // only another writer does (one that cut or replaced it meanwhile).
 inline constexpr std::uint16_t kSizeChanged = 0x100;

@@ -9,10 +9,6 @@ namespace dz::image {
 
 namespace {
 
-// DOS's numbers for a handle that is not open and for a seek that failed.
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kSeekError = 25;
-
 // Far beyond any TOLVANE program file (a .COM file is at most 64 KB): a larger file is not
 // walked, so that a hostile size cannot make the chain's walk endless.
 constexpr std::uint32_t kLargestFile = 16u << 20;
@@ -392,7 +388,7 @@ TransferResult ImageDos::inChain(File& file, std::size_t count, Move move) {
     std::uint32_t within = at % clusterBytes;
     std::size_t piece = std::min<std::size_t>(count - done, clusterBytes - within);
     std::uint64_t offset = file.volume.clusterStart(file.chain[at / clusterBytes]) + within;
-    if (!host_.seekFar(file.host, offset)) return {done, kSeekError};
+    if (!host_.seekFar(file.host, offset)) return {done, dos_error::kSeekError};
     TransferResult r = move(done, piece);
     done += r.count;
     file.position += static_cast<std::uint32_t>(r.count);
@@ -406,9 +402,9 @@ TransferResult ImageDos::read(int handle, std::span<std::uint8_t> into) {
     return host_.read(host->second, into);
   }
   auto it = files_.find(handle);
-  if (it == files_.end() || !readsFile(it->second->mode)) return {0, kInvalidHandle};
+  if (it == files_.end() || !readsFile(it->second->mode)) return {0, dos_error::kInvalidHandle};
   File& file = *it->second;
-  if (file.seekFailed) return {0, kSeekError};
+  if (file.seekFailed) return {0, dos_error::kSeekError};
   std::size_t count = file.position >= file.entry.size
                           ? 0
                           : std::min<std::size_t>(into.size(), file.entry.size - file.position);
@@ -422,9 +418,9 @@ TransferResult ImageDos::write(int handle, std::span<const std::uint8_t> from) {
     return host_.write(host->second, from);
   }
   auto it = files_.find(handle);
-  if (it == files_.end() || !writesFile(it->second->mode)) return {0, kInvalidHandle};
+  if (it == files_.end() || !writesFile(it->second->mode)) return {0, dos_error::kInvalidHandle};
   File& file = *it->second;
-  if (file.seekFailed) return {0, kSeekError};
+  if (file.seekFailed) return {0, dos_error::kSeekError};
   // In place only, as on the host: nothing that would reach past the end.
   if (std::uint64_t{file.position} + from.size() > file.entry.size) return {0, dos_error::kNone};
   if (!file.hostWrites) {
@@ -492,7 +488,7 @@ std::uint16_t ImageDos::flush(int handle) {
     return host_.flush(host->second);
   }
   auto it = files_.find(handle);
-  if (it == files_.end()) return kInvalidHandle;
+  if (it == files_.end()) return dos_error::kInvalidHandle;
   return it->second->hostWrites ? host_.flush(it->second->host) : dos_error::kNone;
 }
 
@@ -503,7 +499,7 @@ std::uint16_t ImageDos::close(int handle) {
     return host_.close(h);
   }
   auto it = files_.find(handle);
-  if (it == files_.end()) return kInvalidHandle;
+  if (it == files_.end()) return dos_error::kInvalidHandle;
   int h = it->second->host;
   bool written = it->second->hostWrites;
   files_.erase(it);

@@ -204,10 +204,10 @@ void MemoryDos::seek(int handle, std::uint32_t offset) {
 TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
   ++reads_;
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, 6};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
-  if (file == files_.end()) return {0, 6};
+  if (file == files_.end()) return {0, dos_error::kInvalidHandle};
   const std::vector<std::uint8_t>& bytes = file->second.bytes;
   std::size_t position = it->second.position;
   std::size_t count = position >= bytes.size() ? 0 : std::min(into.size(), bytes.size() - position);
@@ -223,10 +223,10 @@ TransferResult MemoryDos::read(int handle, std::span<std::uint8_t> into) {
 TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) {
   ++writes_;
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, 6};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekError != dos_error::kNone) return {0, it->second.seekError};
   auto file = files_.find(it->second.path);
-  if (file == files_.end()) return {0, 6};
+  if (file == files_.end()) return {0, dos_error::kInvalidHandle};
   std::vector<std::uint8_t>& bytes = file->second.bytes;
   std::size_t count = from.size();
   if (auto fault = writeFaults_.find(writes_); fault != writeFaults_.end()) {
@@ -238,7 +238,7 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
   if (auto change = writeChanges_.find(writes_); change != writeChanges_.end()) {
     change->second(*this);
     file = files_.find(it->second.path);
-    if (file == files_.end()) return {0, 6};
+    if (file == files_.end()) return {0, dos_error::kInvalidHandle};
   }
   std::vector<std::uint8_t>& now = file->second.bytes;
   // Past a cut end the bytes extend the file, as a host's write does.
@@ -250,14 +250,14 @@ TransferResult MemoryDos::write(int handle, std::span<const std::uint8_t> from) 
 
 std::uint16_t MemoryDos::flush(int handle) {
   ++flushes_;
-  if (!handles_.count(handle)) return 6;
+  if (!handles_.count(handle)) return dos_error::kInvalidHandle;
   auto fault = flushFaults_.find(flushes_);
   return fault == flushFaults_.end() ? dos_error::kNone : fault->second;
 }
 
 std::uint16_t MemoryDos::close(int handle) {
   ++closes_;
-  if (!handles_.erase(handle)) return 6;
+  if (!handles_.erase(handle)) return dos_error::kInvalidHandle;
   auto fault = closeFaults_.find(closes_);
   return fault == closeFaults_.end() ? dos_error::kNone : fault->second;
 }

@@ -125,7 +125,7 @@ class MemoryDos final : public Dos {
   // cannot be flushed.
   void failClose(int nth, std::uint16_t error) { closeFaults_[nth] = error; }
   // The nth seek fails; the handle then moves nothing until a seek succeeds.
-  void failSeek(int nth, std::uint16_t error = kSeekError) { seekFaults_[nth] = error; }
+  void failSeek(int nth, std::uint16_t error = dos_error::kSeekError) { seekFaults_[nth] = error; }
   void failFlush(int nth, std::uint16_t error) { flushFaults_[nth] = error; }
   // Another process holds a lock on the file, as an emulator does on its disk image; an
   // empty holder is one the host cannot name.
@@ -144,7 +144,6 @@ class MemoryDos final : public Dos {
   void beforeOpen(int nth, std::function<void(MemoryDos&)> change) {
     openChanges_[nth] = std::move(change);
   }
-  static constexpr std::uint16_t kSeekError = 25;
 
   int openFiles() const { return static_cast<int>(handles_.size()); }
   int opens() const { return opens_; }

@@ -24,8 +24,6 @@ namespace dz::posix {
 
 namespace {
 
-constexpr std::uint16_t kInvalidHandle = 6;
-
 struct ErrorClass {
   int hostErrno;
   std::uint16_t dosError;
@@ -508,7 +506,7 @@ std::optional<std::string> HostDos::lockHolder(int handle) {
 
 TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, kInvalidHandle};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   return transfer(into.size(), [&](std::size_t done) {
     return ::read(handle, into.data() + done, into.size() - done);
@@ -517,7 +515,7 @@ TransferResult HostDos::read(int handle, std::span<std::uint8_t> into) {
 
 TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, kInvalidHandle};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekErrno != 0) return {0, dosErrorOf(it->second.seekErrno)};
   // In place only: a block that would reach past the end is not written at all, so a cut
   // TL.COM never grows.
@@ -552,7 +550,7 @@ TransferResult HostDos::write(int handle, std::span<const std::uint8_t> from) {
 
 std::uint16_t HostDos::flush(int handle) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return dos_error::kInvalidHandle;
   if (!writesFile(it->second.mode)) return dos_error::kNone;
   int failure = flushToDisk(handle);
   return failure ? dosErrorOf(failure) : dos_error::kNone;
@@ -560,7 +558,7 @@ std::uint16_t HostDos::flush(int handle) {
 
 std::uint16_t HostDos::close(int handle) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return dos_error::kInvalidHandle;
   // A handle opened for writing that wrote nothing, such as the start's read of the header
   // through the handle a save would use, has nothing to wait for on the disk.
   bool written = it->second.written;

@@ -11,8 +11,6 @@ namespace dz::win32 {
 
 namespace {
 
-constexpr std::uint16_t kInvalidHandle = 6;
-
 const wchar_t* wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
@@ -289,7 +287,7 @@ std::optional<std::uint64_t> Win32Dos::fileSize(int handle) {
 
 TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, kInvalidHandle};
+  if (it == handles_.end() || !readsFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekError) return {0, it->second.seekError};
   std::size_t done = 0;
   while (done < into.size()) {
@@ -306,7 +304,7 @@ TransferResult Win32Dos::read(int handle, std::span<std::uint8_t> into) {
 
 TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, kInvalidHandle};
+  if (it == handles_.end() || !writesFile(it->second.mode)) return {0, dos_error::kInvalidHandle};
   if (it->second.seekError) return {0, it->second.seekError};
   HANDLE file = it->second.file;
   // In place only: a block that would reach past the end is not written at all, so a cut
@@ -336,7 +334,7 @@ TransferResult Win32Dos::write(int handle, std::span<const std::uint8_t> from) {
 
 std::uint16_t Win32Dos::flush(int handle) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return dos_error::kInvalidHandle;
   if (!writesFile(it->second.mode) || FlushFileBuffers(it->second.file)) {
     return dos_error::kNone;
   }
@@ -346,7 +344,7 @@ std::uint16_t Win32Dos::flush(int handle) {
 
 std::uint16_t Win32Dos::close(int handle) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return dos_error::kInvalidHandle;
   Open file = it->second;
   handles_.erase(it);
   bool written = writesFile(file.mode);
