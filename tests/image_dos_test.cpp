@@ -183,6 +183,16 @@ TEST(ImageDosTest, LettersComeInTheOrderDosGivesThem) {
   EXPECT_EQ(readWhole(*m.dos, "Z:\\NOTE.TXT", error), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+TEST(ImageDosTest, HostDrivesKeepTheirHostNames) {
+  MemoryDos host;
+  host.setHostFolder('Z', "/home/me");
+  host.addFile("Z:\\FLOPPY.IMG", volumeWith(Fat::Fat12, {0x42}).bytes);
+  Mount m = mountImages(host, {"Z:\\FLOPPY.IMG"});
+  ASSERT_TRUE(m.dos) << m.why;
+  EXPECT_EQ(m.dos->hostName("Z:\\SRC\\TL.COM"), "/home/me/SRC/TL.COM");
+  EXPECT_EQ(m.dos->hostName("A:\\TOLVANE\\TL.COM"), "A:\\TOLVANE\\TL.COM");
+}
+
 // Sessions that save: TL.COM in the image ends as the same session leaves a host file, and no
 // other byte of the image changes.
 TEST(ImageDosTest, SavedSessionsChangeOnlyTheFilesDataClusters) {

@@ -265,6 +265,10 @@ std::string ImageDos::describeDrives() const {
   return text;
 }
 
+std::string ImageDos::hostName(std::string_view dosPath) {
+  return driveOf(dosPath) ? std::string(dosPath) : host_.hostName(dosPath);
+}
+
 bool ImageDos::canOpenForWriting(std::string_view path) {
   if (readOnly_) return false;
   const Drive* drive = driveOf(path);

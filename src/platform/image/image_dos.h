@@ -64,6 +64,8 @@ class ImageDos final : public Dos {
   std::optional<HostPath> hostPath(std::string_view typed) override {
     return host_.hostPath(typed);
   }
+  // A file on an image is known by its DOS path; one on the host's drives by the host's name.
+  std::string hostName(std::string_view dosPath) override;
   bool canOpenForWriting(std::string_view path) override;
   OpenResult open(std::string_view path, OpenMode mode) override;
   void seek(int handle, std::uint32_t offset) override;
