@@ -37,6 +37,11 @@ AwaitedReplies::AwaitedReplies(bool askedKeyboardProtocol) {
   awaited_.push_back({DeviceAttributes, 0, 0});
 }
 
+bool AwaitedReplies::awaits(TerminalReply::Kind kind, int mode) const {
+  return std::any_of(awaited_.begin(), awaited_.end(),
+                     [&](const TerminalReply& a) { return a.kind == kind && a.mode == mode; });
+}
+
 bool AwaitedReplies::take(const TerminalReply& reply) {
   if (!awaiting()) return false;
   auto it = std::find_if(awaited_.begin(), awaited_.end(), [&](const TerminalReply& a) {
@@ -127,10 +132,11 @@ void TerminalInput::answer(const TerminalReply& reply) {
       // end. The second tells whether the program's setting took: still reset, Alt comes as
       // the eighth bit; set, as an Esc prefix. A multiplexer's answer is about itself, and an
       // unknown state says nothing: the eighth bit stays unconfirmed.
-      if (reply.mode == 1036 && metaAnswers_ < 2) {
+      if (reply.mode == 1036) {
         bool set = reply.value == 1 || reply.value == 3;
         bool reset = reply.value == 2 || reply.value == 4;
-        if (metaAnswers_++ == 0) {
+        // Two are awaited: with one still to come, this is the first.
+        if (awaited_.awaits(reply.kind, 1036)) {
           if (set) terminal_.keepMetaSendsEscape();
         } else if (!multiplexer_ && (set || reset)) {
           decoder_.setEightBitAlt(set ? EightBitAlt::Never : EightBitAlt::Confirmed);

@@ -49,6 +49,8 @@ class AwaitedReplies {
   [[nodiscard]] bool take(const TerminalReply& reply);
   void elapse(Duration time);
   [[nodiscard]] bool awaiting() const { return !awaited_.empty() && time_ < kAnswerWindow; }
+  // Whether an answer of `kind` about `mode` is still awaited.
+  [[nodiscard]] bool awaits(TerminalReply::Kind kind, int mode) const;
 
  private:
   std::vector<TerminalReply> awaited_;  // kind and mode; the value is the terminal's to say
@@ -85,7 +87,6 @@ class TerminalInput {
   std::array<std::uint8_t, 256> bytes_{};
   std::vector<TerminalReply> answers_;
   std::function<void(bool)> synchronizedOutput_;
-  int metaAnswers_ = 0;  // of "meta sends Escape": before the program set it, then after
   bool multiplexer_ = false;
   AwaitedReplies awaited_;
 };

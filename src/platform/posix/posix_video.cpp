@@ -16,10 +16,7 @@ constexpr std::size_t kSynchronizeAbove = 512;
 
 // The row the cursor shows in, if it shows.
 std::optional<int> cursorRow(const ScreenImage& screen) {
-  if (screen.cursor.row >= kScreenRows || screen.cursor.col >= kScreenCols ||
-      screen.look == CursorLook::Hidden) {
-    return std::nullopt;
-  }
+  if (!cursorShows(screen)) return std::nullopt;
   return screen.cursor.row;
 }
 

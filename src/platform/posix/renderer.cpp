@@ -153,6 +153,10 @@ std::size_t stepsCost(int count, bool hasSingle) {
 // The longest cursor move there is: CSI rr ; cc H.
 constexpr int kLongestMove = 8;
 
+// Runs down a column of cells to draw that look alike (not blanks) this long or longer: the
+// steps from one row to the next (a backspace and a line feed) beat a way into each row.
+constexpr int kShortestColumnRun = 3;
+
 // Look keys. Every key but a blank's holds its glyph and style. A blank's key holds what shows
 // of it, its background and blink (a blinking space may show on terminals that blink by
 // brightening the background), or in monochrome its underline or reverse video; where the
@@ -243,6 +247,11 @@ void Renderer::setRows(int rows) {
   if (rows == rows_) return;
   rows_ = rows;
   invalidate();
+}
+
+bool cursorShows(const ScreenImage& screen, int rows) {
+  return screen.cursor.row < rows && screen.cursor.col < kScreenCols &&
+         screen.look != CursorLook::Hidden;
 }
 
 void Renderer::invalidate() {
@@ -533,7 +542,7 @@ std::string Renderer::update(const ScreenImage& screen) {
   Looks want = shown_;  // the rows below the terminal's never differ
   auto cells = static_cast<std::size_t>(rows_ * kScreenCols);
   for (std::size_t i = 0; i < cells; ++i) want[i] = lookOf(screen.cells[i]);
-  if (cursorShows(screen)) {
+  if (cursorShows(screen, rows_)) {
     auto at = static_cast<std::size_t>(screen.cursor.row * kScreenCols + screen.cursor.col);
     if (isBlank(want[at])) want[at] = blankIn(screen.cells[at].attr);
   }
@@ -541,13 +550,16 @@ std::string Renderer::update(const ScreenImage& screen) {
   bool cleared = !valid_;
   if (cleared) clearScreen(out, screen);
   valid_ = true;
-  if (cleared) {
+  int stale = 0;
+  for (int row = 0; !cleared && row < rows_; ++row) stale += rowIsShown(want, row) ? 0 : 1;
+  bool movable = can_.moveLines && stale >= 2;
+  // A run down a column has a stale cell in each of its rows: with fewer stale rows, row by
+  // row is the only plan, as after a clear.
+  if (cleared || (!movable && stale < kShortestColumnRun)) {
     drawRows(out, screen, want);
     showCursor(out, screen);
     return out;
   }
-  int stale = 0;
-  for (int row = 0; row < rows_; ++row) stale += rowIsShown(want, row) ? 0 : 1;
   // Other plans may be shorter than drawing row by row: where rows of the screen moved up or
   // down, moving them on the terminal and drawing the rest; where a vertical line changed (a
   // frame's sides in a new colour), drawing it down its column first. The shortest is taken,
@@ -560,7 +572,7 @@ std::string Renderer::update(const ScreenImage& screen) {
   auto offer = [&](std::string bytes) {
     std::size_t cost =
         bytes.size() +
-        (cursorShows(screen) ? moveCost(at_, screen.cursor.row, screen.cursor.col) : 0);
+        (cursorShows(screen, rows_) ? moveCost(at_, screen.cursor.row, screen.cursor.col) : 0);
     if (!tried || cost < bestCost) {
       best = std::move(bytes);
       bestCost = cost;
@@ -574,7 +586,7 @@ std::string Renderer::update(const ScreenImage& screen) {
   std::string drawn;
   drawRows(drawn, screen, want);
   offer(std::move(drawn));
-  if (can_.moveLines && stale >= 2) {
+  if (movable) {
     std::string moved;
     if (moveRows(moved, want)) {
       drawRows(moved, screen, want);
@@ -595,9 +607,6 @@ std::string Renderer::update(const ScreenImage& screen) {
 }
 
 bool Renderer::drawColumns(std::string& out, const ScreenImage& screen, const Looks& want) {
-  // Runs down a column of cells to draw that look alike (not blanks), long enough that the
-  // steps from one row to the next (a backspace and a line feed) beat a way into each row.
-  constexpr int kShortestRun = 3;
   bool any = false;
   // The last column is left out: after it a wrap may be pending.
   for (int col = 0; col + 1 < kScreenCols; ++col) {
@@ -609,7 +618,7 @@ bool Renderer::drawColumns(std::string& out, const ScreenImage& screen, const Lo
              !shows(shown_[at(end)], look)) {
         ++end;
       }
-      if (end - row < kShortestRun) {
+      if (end - row < kShortestColumnRun) {
         row = std::max(end, row + 1);
         continue;
       }
@@ -813,14 +822,9 @@ void Renderer::moveTo(std::string& out, int row, int col) {
   at_ = {row, col};
 }
 
-bool Renderer::cursorShows(const ScreenImage& screen) const {
-  return screen.cursor.row < rows_ && screen.cursor.col < kScreenCols &&
-         screen.look != CursorLook::Hidden;
-}
-
 void Renderer::showCursor(std::string& out, const ScreenImage& screen) {
   ScreenPos pos = screen.cursor;
-  if (!cursorShows(screen)) {
+  if (!cursorShows(screen, rows_)) {
     if (cursorVisible_ != false) out += "\x1b[?25l";
     cursorVisible_ = false;
     return;

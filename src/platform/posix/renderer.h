@@ -58,6 +58,9 @@ struct ScreenImage : CellStore {
   CursorLook look = CursorLook::Underline;
 };
 
+// Whether the cursor shows on a terminal that shows the first `rows` rows of `screen`.
+[[nodiscard]] bool cursorShows(const ScreenImage& screen, int rows = kScreenRows);
+
 class Renderer {
  public:
   explicit Renderer(ColorMode mode, TerminalAbilities abilities = {});
@@ -102,7 +105,6 @@ class Renderer {
   [[nodiscard]] bool shows(std::uint32_t had, std::uint32_t want) const;
   // The pen in force with the background and blink of `attr`, for a blank of that attribute.
   [[nodiscard]] Pen withGround(Pen pen, std::uint8_t attr) const;
-  [[nodiscard]] bool cursorShows(const ScreenImage& screen) const;
   [[nodiscard]] bool isBlank(std::uint32_t look) const;
   // The blank that an erase leaves with `pen` in force, if it is one of ours.
   [[nodiscard]] std::optional<std::uint32_t> erasedLook(Pen pen) const;

@@ -48,10 +48,10 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the restore guard runs in
 // one list that every way in and out reads (start, each end, stop and continue), undone in the
 // opposite order. Terminals ignore the ones they do not know.
 struct TerminalMode {
+  // Empty for a mode that the drawing sets at any time: always undone, set by nothing after a
+  // continue.
   std::string_view set;
   std::string_view reset;
-  // Set by the drawing at any time, so always undone, and set by nothing after a continue.
-  bool byDrawing = false;
   // Undoing it moves the cursor: undone before the cursor goes where the program leaves it.
   bool movesCursor = false;
 };
@@ -79,11 +79,11 @@ constexpr std::array<TerminalMode, kModeCount> kModes = {{
     // Normal cursor-key mode (DECCKM reset), so that SS3 with an arrow has one meaning:
     // PuTTY's Ctrl with that arrow. Left in normal mode, which is what a shell expects.
     {"\x1b[?1l", "\x1b[?1l"},
-    {"", "\x1b[0 q", true},  // the terminal's own shape
-    {"", "\x1b[?25h", true},
-    {"", "\x1b[0m", true},
-    {"", "\x1b[r", true, true},
-    {"", "\x1b[?2026l", true},
+    {"", "\x1b[0 q"},  // the terminal's own shape
+    {"", "\x1b[?25h"},
+    {"", "\x1b[0m"},
+    {"", "\x1b[r", true},
+    {"", "\x1b[?2026l"},
 }};
 constexpr int bit(int mode) {
   return 1 << mode;
