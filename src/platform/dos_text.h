@@ -1,7 +1,8 @@
 // The text rules of DOS names and paths that every machine shares: the one upper-case fold
-// (a to z only, every other byte as it is) and the one resolution of "." and "..". Canonical
-// paths, the host's DOS spellings, the in-memory drives and the command line all use them, so
-// that a name folds and a path resolves the same way wherever it is compared.
+// (a to z only, every other byte as it is), the one set of bytes that ends a path and the one
+// resolution of "." and "..". Canonical paths, the host's DOS spellings, the in-memory drives
+// and the command line all use them, so that a name folds and a path resolves the same way
+// wherever it is compared.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +20,12 @@ inline std::string dosUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = dosUpper(c);
   return out;
+}
+
+// What ends a path where the program's DOS rules read one (a ':' past the drive ends it too).
+constexpr bool isDosSeparator(char c) {
+  constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
+  return kSeparators.find(c) != std::string_view::npos;
 }
 
 // The names of a path split at `separator`, with "." and ".." taken on the text: ".." drops the

@@ -8,15 +8,12 @@ namespace dz {
 
 namespace {
 
-// What ends a DOS path, as the path rules of the program read it.
-constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
-
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
 bool isSeparator(char c) {
-  return kSeparators.find(c) != std::string_view::npos || c == ':';
+  return isDosSeparator(c) || c == ':';
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -121,10 +121,10 @@ int fail(const std::string& message) {
 
 // --export, --import and --info: no terminal, the host's files as DOS drives.
 int runSettingsCommand(const dz::StartRequest& request, std::optional<std::string> argument,
-                       const dz::DriveSetup& drives, dz::Dos* files,
-                       const dz::image::ImageDos* images) {
-  std::unique_ptr<dz::Dos> hostFiles = files ? nullptr : dz::host::files(drives.drives);
-  dz::Dos* dos = files ? files : hostFiles.get();
+                       const dz::DriveSetup& drives, dz::image::ImageDos* images) {
+  // The images, once mounted, answer for the host's files too.
+  std::unique_ptr<dz::Dos> hostFiles = images ? nullptr : dz::host::files(drives.drives);
+  dz::Dos* dos = images ? images : hostFiles.get();
   HostConsole console(drives.drives, images);
   int status = 0;
   switch (request.mode) {
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
     }
   }
   if (request.mode != dz::Mode::Run) {
-    int status = runSettingsCommand(request, argument, drives, images.get(), images.get());
+    int status = runSettingsCommand(request, argument, drives, images.get());
     tellComplaints(images.get());
     return status;
   }

@@ -9,12 +9,6 @@ namespace dz {
 
 namespace {
 
-constexpr std::string_view kSeparators{" /;,+=<>|[]\"\t\r\0", 15};
-
-bool isSeparator(char c) {
-  return kSeparators.find(c) != std::string_view::npos;
-}
-
 // DOS keeps at most an eight-character name, the dot and a three-character extension, so a
 // component is cut after its twelfth character.
 constexpr int kComponentLimit = 12;
@@ -30,7 +24,7 @@ std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
 
   std::size_t i = 0;
   while (i < input.size() &&
-         ((static_cast<unsigned char>(input[i]) <= 0x20) || isSeparator(input[i]))) {
+         ((static_cast<unsigned char>(input[i]) <= 0x20) || isDosSeparator(input[i]))) {
     ++i;
   }
 
@@ -63,7 +57,7 @@ std::optional<std::size_t> canonicalizePath(Dos& dos, std::string& destination,
       destination += '\\';
       fileNamePos = destination.size();
       count = 0;
-    } else if (isSeparator(c) || c == ':') {
+    } else if (isDosSeparator(c) || c == ':') {
       break;
     } else if (++count <= kComponentLimit) {
       destination += dosUpper(c);
